@@ -1,0 +1,269 @@
+#include "clean.h"
+
+#include "mupdf.h"
+#include "page_text.h"
+#include "save.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace orvessa {
+
+namespace {
+
+// The findings of one page, in list order.
+struct PageGroup {
+    int page;
+    std::vector<const Finding *> findings;
+};
+
+std::vector<PageGroup> group_by_page(const Findings &findings)
+{
+    std::vector<PageGroup> groups;
+    std::unordered_map<int, std::size_t> index;
+    for (const Finding &f : findings) {
+        auto [it, fresh] = index.try_emplace(f.page, groups.size());
+        if (fresh)
+            groups.push_back(PageGroup{f.page, {}});
+        groups[it->second].findings.push_back(&f);
+    }
+    return groups;
+}
+
+// What the content filter consults for every glyph it meets.
+struct FilterState {
+    std::vector<fz_rect> marks;  // the tool's own marks, in PDF space
+    const CleanOptions *options;
+};
+
+bool under_a_mark(const FilterState &st, fz_matrix trm, fz_matrix ctm, fz_rect bbox)
+{
+    // The glyph's advance box on the page, shrunk by a tenth per side as
+    // MuPDF's own redaction does, so that a mere touch does not count.
+    bbox = fz_transform_rect(bbox, fz_concat(trm, ctm));
+    const float w = bbox.x1 - bbox.x0;
+    const float h = bbox.y1 - bbox.y0;
+    bbox.x0 += w / 10;
+    bbox.x1 -= w / 10;
+    bbox.y0 += h / 10;
+    bbox.y1 -= h / 10;
+    return std::any_of(st.marks.begin(), st.marks.end(),
+                       [&](const fz_rect &m) { return !fz_is_empty_rect(fz_intersect_rect(bbox, m)); });
+}
+
+// A glyph goes only when it is itself a corrupt character and lies under one
+// of the tool's marks; a neighbour that the mark happens to touch stays.
+int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm,
+                fz_rect bbox)
+{
+    const auto &st = *static_cast<const FilterState *>(opaque);
+    if (ucslen != 1)
+        return 0;
+    const int cp = ucsbuf[0];
+    if (st.options->also_remove && st.options->also_remove(cp))
+        return 1;
+    return cp >= 0 && is_garbage_char(static_cast<char32_t>(cp)) && under_a_mark(st, trm, ctm, bbox);
+}
+
+// What the extraction reports for a page, as far as the check needs it.
+struct PageReading {
+    std::map<int, int> others;                     // code point -> count
+    std::map<std::pair<int, std::array<double, 4>>, int> flagged;  // (code, box) -> count
+};
+
+PageReading read_page(fz_context *ctx, pdf_page *page)
+{
+    PageReading r;
+    const mu::StextPage text = mu::extract_text(ctx, page);
+    mu::for_each_char(text.get(), [&](int cp, const fz_rect &box) {
+        const auto c = static_cast<char32_t>(cp);
+        if (is_garbage_char(c)) {
+            const Box b = rounded_box(box);
+            ++r.flagged[{cp, {b.x0, b.y0, b.x1, b.y1}}];
+        } else if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r') {
+            // Blanks are left out: the extraction makes some up from gaps.
+            ++r.others[cp];
+        }
+    });
+    return r;
+}
+
+bool lost_others(const PageReading &before, const PageReading &after)
+{
+    return std::any_of(before.others.begin(), before.others.end(), [&](const auto &entry) {
+        const auto it = after.others.find(entry.first);
+        return it == after.others.end() || it->second < entry.second;
+    });
+}
+
+int count_remaining(const PageGroup &group, PageReading &after)
+{
+    int remaining = 0;
+    for (const Finding *f : group.findings) {
+        const auto it = after.flagged.find({f->codepoint, {f->bbox.x0, f->bbox.y0, f->bbox.x1, f->bbox.y1}});
+        if (it != after.flagged.end() && it->second > 0) {
+            --it->second;
+            ++remaining;
+        }
+    }
+    return remaining;
+}
+
+pdf_obj *page_entry(fz_context *ctx, pdf_page *page, pdf_obj *key)
+{
+    return pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, key));
+}
+
+void put_entry(fz_context *ctx, pdf_page *page, pdf_obj *key, pdf_obj *value)
+{
+    if (value)
+        pdf_dict_put(ctx, page->obj, key, value);
+    else
+        pdf_dict_del(ctx, page->obj, key);
+}
+
+// Wraps the page's content in an array of one, so that the filter writes
+// its result to a new stream and leaves the original stream object (which
+// other pages may share) as it was.
+void detach_contents(fz_context *ctx, pdf_document *doc, pdf_page *page, pdf_obj *contents)
+{
+    if (!pdf_is_stream(ctx, contents))
+        return;
+    pdf_obj *array = pdf_new_array(ctx, doc, 1);
+    fz_try(ctx)
+    {
+        pdf_array_push(ctx, array, contents);
+        pdf_dict_put(ctx, page->obj, PDF_NAME(Contents), array);
+    }
+    fz_always(ctx)
+        pdf_drop_obj(ctx, array);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+pdf_annot *add_mark(fz_context *ctx, pdf_page *page, const fz_rect *rect)
+{
+    pdf_annot *annot = pdf_create_annot(ctx, page, PDF_ANNOT_REDACT);
+    fz_try(ctx)
+    {
+        pdf_set_annot_rect(ctx, annot, *rect);
+        pdf_update_annot(ctx, annot);
+    }
+    fz_catch(ctx)
+    {
+        pdf_drop_annot(ctx, annot);
+        fz_rethrow(ctx);
+    }
+    return annot;
+}
+
+fz_rect mark_rect(fz_context *ctx, pdf_annot *annot)
+{
+    return pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rect));
+}
+
+struct PageOutcome {
+    int remaining;
+    bool restored;
+};
+
+PageOutcome clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
+{
+    const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
+    const PageReading before = read_page(ctx, page.get());
+
+    const mu::Obj contents(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Contents)));
+    const mu::Obj resources(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Resources)));
+    const mu::Obj annots(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Annots)));
+    mu::call(ctx, detach_contents, doc, page.get(), contents.get());
+
+    FilterState state{{}, &options};
+    std::vector<mu::Annot> marks;
+    marks.reserve(group.findings.size());
+    for (const Finding *f : group.findings) {
+        const fz_rect r{static_cast<float>(f->bbox.x0 - 0.5), static_cast<float>(f->bbox.y0),
+                        static_cast<float>(f->bbox.x1 + 0.5), static_cast<float>(f->bbox.y1)};
+        const fz_rect *rp = &r;
+        marks.emplace_back(ctx, mu::call(ctx, add_mark, page.get(), rp));
+        state.marks.push_back(mu::call(ctx, mark_rect, marks.back().get()));
+    }
+
+    pdf_filter_options filter{};
+    filter.opaque = &state;
+    filter.text_filter = text_filter;
+    filter.recurse = 0;         // patterns, soft masks and Type 3 glyphs stay as they are
+    filter.instance_forms = 1;  // a form is filtered as a new instance for this page only
+    filter.sanitize = 1;
+    filter.ascii = 1;
+    pdf_filter_options *fp = &filter;
+    mu::call(ctx, pdf_filter_page_contents, doc, page.get(), fp);
+
+    // Only the tool's own marks go; any that the document brought stay.
+    for (const mu::Annot &m : marks)
+        mu::call(ctx, pdf_delete_annot, page.get(), m.get());
+    if (!annots)
+        mu::call(ctx, put_entry, page.get(), PDF_NAME(Annots), static_cast<pdf_obj *>(nullptr));
+
+    PageReading after = read_page(ctx, page.get());
+    if (!lost_others(before, after))
+        return {count_remaining(group, after), false};
+
+    // The filter took more than it was asked to: the page keeps its
+    // original content, and its findings stay where they were.
+    mu::call(ctx, put_entry, page.get(), PDF_NAME(Contents), contents.get());
+    mu::call(ctx, put_entry, page.get(), PDF_NAME(Resources), resources.get());
+    return {static_cast<int>(group.findings.size()), true};
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool is_encrypted(pdf_document *doc)
+{
+    return doc->crypt != nullptr;
+}
+
+} // namespace
+
+CleanReport clean_pdf_checked(const std::string &input_path, const std::string &output_path,
+                              const Findings &findings, const CleanOptions &options)
+{
+    if (same_file(input_path, output_path))
+        throw Error("la copia no puede sustituir al documento original");
+
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
+
+    CleanReport report;
+    for (const PageGroup &group : group_by_page(findings)) {
+        const PageOutcome outcome = clean_page(ctx, doc.get(), group, options);
+        report.remaining += outcome.remaining;
+        if (outcome.restored)
+            report.pages_restored.push_back(group.page);
+    }
+    report.removed = static_cast<int>(findings.size()) - report.remaining;
+    std::sort(report.pages_restored.begin(), report.pages_restored.end());
+
+    pdf_write_options opts = pdf_default_write_options;
+    // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
+    // collection keeps it readable and keeps its encryption.
+    opts.do_garbage = is_encrypted(doc.get()) ? 1 : 4;
+    opts.do_compress = 1;
+    save_pdf_atomically(ctx, doc.get(), output_path, opts);
+    return report;
+}
+
+int clean_pdf(const std::string &input_path, const std::string &output_path, const Findings &findings)
+{
+    clean_pdf_checked(input_path, output_path, findings);
+    return static_cast<int>(findings.size());
+}
+
+} // namespace orvessa

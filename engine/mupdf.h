@@ -1,0 +1,120 @@
+#pragma once
+
+// The one place where MuPDF's longjmp errors meet C++ exceptions. Each call()
+// wraps exactly one C function in fz_try; the exception is thrown only after
+// fz_catch has unwound MuPDF's own stack. Nothing with a destructor lives
+// inside the try.
+
+#include "error.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+namespace orvessa::mu {
+
+[[noreturn]] void throw_caught(fz_context *ctx);
+
+template <typename R, typename... P, typename... A>
+R call(fz_context *ctx, R (*fn)(fz_context *, P...), A... args)
+{
+    if constexpr (std::is_void_v<R>) {
+        fz_try(ctx) fn(ctx, args...);
+        fz_catch(ctx) throw_caught(ctx);
+    } else {
+        std::conditional_t<std::is_scalar_v<R>, volatile R, R> result{};
+        fz_try(ctx) result = fn(ctx, args...);
+        fz_catch(ctx) throw_caught(ctx);
+        return result;
+    }
+}
+
+// A context of its own for one call of the engine, on one thread. MuPDF's
+// printing of warnings and errors is off: failures travel as exceptions.
+class Context {
+public:
+    Context();
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+    operator fz_context *() const { return ctx_; }
+
+private:
+    fz_context *ctx_;
+};
+
+// Owns one MuPDF reference; Drop never throws.
+template <typename T, void (*Drop)(fz_context *, T *)>
+class Handle {
+public:
+    Handle() = default;
+    Handle(fz_context *ctx, T *p) : ctx_(ctx), p_(p) {}
+    ~Handle() { reset(); }
+    Handle(Handle &&o) noexcept : ctx_(o.ctx_), p_(std::exchange(o.p_, nullptr)) {}
+    Handle &operator=(Handle &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            ctx_ = o.ctx_;
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    void reset()
+    {
+        if (p_)
+            Drop(ctx_, std::exchange(p_, nullptr));
+    }
+    T *get() const { return p_; }
+    T *operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    fz_context *ctx_ = nullptr;
+    T *p_ = nullptr;
+};
+
+inline void drop_page(fz_context *ctx, pdf_page *page) { fz_drop_page(ctx, &page->super); }
+
+using Document = Handle<pdf_document, pdf_drop_document>;
+using Page = Handle<pdf_page, drop_page>;
+using StextPage = Handle<fz_stext_page, fz_drop_stext_page>;
+using Annot = Handle<pdf_annot, pdf_drop_annot>;
+using Obj = Handle<pdf_obj, pdf_drop_obj>;
+using Output = Handle<fz_output, fz_drop_output>;
+
+// Opens path as a PDF whatever its name, and refuses a document that needs a
+// password it does not have.
+Document open_pdf(fz_context *ctx, const char *path);
+
+Page load_page(fz_context *ctx, pdf_document *doc, int index);
+
+// The page's structured text at character level, whitespace preserved and
+// every other option off.
+StextPage extract_text(fz_context *ctx, pdf_page *page);
+
+// Calls fn(codepoint, fz_rect box) for each character with a value and a
+// finite box, in the extraction's order. Plain walking: nothing here throws.
+template <typename Fn>
+void for_each_char(const fz_stext_page *text, Fn &&fn)
+{
+    for (const fz_stext_block *b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
+            for (const fz_stext_char *c = l->first_char; c; c = c->next) {
+                if (c->c < 0 || c->c > 0x10FFFF)
+                    continue;
+                const fz_rect r = fz_rect_from_quad(c->quad);
+                if (!(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) &&
+                      std::isfinite(r.y1)))
+                    continue;
+                fn(c->c, r);
+            }
+    }
+}
+
+} // namespace orvessa::mu

@@ -1,0 +1,68 @@
+#include "scan.h"
+
+#include "format.h"
+#include "mupdf.h"
+#include "page_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
+namespace orvessa {
+
+std::string code_label(int codepoint)
+{
+    std::array<char, 16> buf;
+    const int n = std::snprintf(buf.data(), buf.size(), "U+%04X", static_cast<unsigned>(codepoint));
+    return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+ScanResult scan_pdf(const std::string &path)
+{
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    ScanResult result;
+    result.pages = mu::call(ctx, pdf_count_pages, doc.get());
+    for (int i = 0; i < result.pages; ++i)
+        append_page_findings(ctx, doc.get(), i, result.findings);
+    return result;
+}
+
+Findings analyze_pdf(const std::string &path)
+{
+    return scan_pdf(path).findings;
+}
+
+FindingsSummary summarize_findings(const Findings &findings)
+{
+    FindingsSummary s;
+    s.count = static_cast<int>(findings.size());
+    if (findings.empty())
+        return s;
+
+    struct Tally {
+        int count = 0;
+        std::size_t first = 0;
+    };
+    std::unordered_map<int, Tally> by_code;
+    std::vector<int> pages;
+    pages.reserve(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        auto [it, fresh] = by_code.try_emplace(findings[i].codepoint, Tally{0, i});
+        ++it->second.count;
+        pages.push_back(findings[i].page);
+    }
+    std::sort(pages.begin(), pages.end());
+    s.pages_affected = static_cast<int>(std::unique(pages.begin(), pages.end()) - pages.begin());
+
+    const auto best = std::min_element(by_code.begin(), by_code.end(), [](const auto &a, const auto &b) {
+        if (a.second.count != b.second.count)
+            return a.second.count > b.second.count;
+        return a.second.first < b.second.first;
+    });
+    s.top_code = code_label(best->first);
+    return s;
+}
+
+} // namespace orvessa

@@ -1,0 +1,131 @@
+#include "error.h"
+#include "scan.h"
+
+#include "pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace orvessa {
+namespace {
+
+using testing::PdfWriter;
+using testing::TempDir;
+using testing::PageSpec;
+
+std::vector<int> codes(const Findings &f)
+{
+    std::vector<int> out;
+    for (const Finding &x : f)
+        out.push_back(x.codepoint);
+    return out;
+}
+
+TEST(Scan, FindsPlantedCodePointsInPageOrder)
+{
+    TempDir dir;
+    PdfWriter w;
+    w.add_text_page(U"clean page");
+    w.add_text_page(U"a\uE001b\uFFFD");
+    w.add_text_page(U"nothing");
+    w.add_text_page(U"nothing");
+    w.add_text_page(U"\u0001 end \u25A1 \uFFFC");
+    const std::string path = dir.file("doc.pdf");
+    w.save(path);
+
+    const ScanResult r = scan_pdf(path);
+    EXPECT_EQ(r.pages, 5);
+    ASSERT_EQ(codes(r.findings), (std::vector<int>{0xE001, 0xFFFD, 0x0001}));
+    EXPECT_EQ(r.findings[0].page, 2);
+    EXPECT_EQ(r.findings[1].page, 2);
+    EXPECT_EQ(r.findings[2].page, 5);
+    EXPECT_EQ(summarize_findings(r.findings).pages_affected, 2);
+
+    // Boxes sit on the text line, in page space (y grows downwards), rounded.
+    const Box &b = r.findings[0].bbox;
+    EXPECT_LT(b.x0, b.x1);
+    EXPECT_LT(b.y0, b.y1);
+    EXPECT_NEAR(b.y1, 792 - 720, 4.0);
+    EXPECT_GT(b.x0, 72.0);
+    for (double v : {b.x0, b.y0, b.x1, b.y1})
+        EXPECT_DOUBLE_EQ(v * 10, std::nearbyint(v * 10));
+}
+
+TEST(Scan, TwoCorruptCharactersAtOnePlaceGiveTwoFindings)
+{
+    TempDir dir;
+    PdfWriter w;
+    PageSpec &p = w.add_page();
+    // Not back to back: MuPDF takes an immediate repeat for fake bold.
+    p.text.push_back({100, 500, 12, U"\uE010"});
+    p.text.push_back({300, 300, 12, U"y"});
+    p.text.push_back({100, 500, 12, U"\uE010"});
+    w.save(dir.file("twice.pdf"));
+
+    const Findings f = analyze_pdf(dir.file("twice.pdf"));
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0], f[1]);
+}
+
+TEST(Scan, DocumentsWithoutTextGiveNoFindings)
+{
+    TempDir dir;
+    PdfWriter no_pages;
+    no_pages.save(dir.file("empty.pdf"));
+    EXPECT_TRUE(analyze_pdf(dir.file("empty.pdf")).empty());
+
+    PdfWriter image_only;
+    image_only.add_page().images.push_back({100, 100, 50, 50});
+    image_only.save(dir.file("image.pdf"));
+    const ScanResult r = scan_pdf(dir.file("image.pdf"));
+    EXPECT_EQ(r.pages, 1);
+    EXPECT_TRUE(r.findings.empty());
+}
+
+TEST(Scan, ReadsAPdfWhateverItsName)
+{
+    TempDir dir;
+    PdfWriter w;
+    w.add_text_page(U"x\uF0B7");
+    w.save(dir.file("no-extension"));
+    EXPECT_EQ(analyze_pdf(dir.file("no-extension")).size(), 1u);
+}
+
+TEST(Scan, FailuresCarryAMessage)
+{
+    TempDir dir;
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::ofstream(dir.file("image.pdf"), std::ios::binary).write(reinterpret_cast<const char *>(png), sizeof png);
+
+    for (const std::string &path : {dir.file("missing.pdf"), dir.file("image.pdf")}) {
+        try {
+            analyze_pdf(path);
+            ADD_FAILURE() << path << " scanned";
+        } catch (const Error &e) {
+            EXPECT_STRNE(e.what(), "") << path;
+        }
+    }
+}
+
+TEST(Scan, PasswordProtectedFileIsAnErrorNotClean)
+{
+    TempDir dir;
+    PdfWriter w;
+    w.add_text_page(U"secret \uE000");
+    w.save(dir.file("plain.pdf"));
+    testing::encrypt_pdf(dir.file("plain.pdf"), dir.file("locked.pdf"), "user", "owner");
+    testing::encrypt_pdf(dir.file("plain.pdf"), dir.file("owner-only.pdf"), "", "owner");
+
+    try {
+        analyze_pdf(dir.file("locked.pdf"));
+        ADD_FAILURE() << "a locked file scanned";
+    } catch (const Error &e) {
+        EXPECT_STREQ(e.what(), kPasswordMessage);
+    }
+    EXPECT_EQ(analyze_pdf(dir.file("owner-only.pdf")).size(), 1u);
+}
+
+} // namespace
+} // namespace orvessa

@@ -1,0 +1,271 @@
+#include "pdf_writer.h"
+
+#include "mupdf.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvessa::testing {
+
+const std::uint8_t kImagePixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 250, 250, 250};
+
+namespace {
+
+// Byte codes with a glyph of their own in WinAnsiEncoding, handed out to the
+// planted code points, so that every planted character has a real width.
+std::vector<int> spare_codes()
+{
+    std::vector<int> codes;
+    for (int c = 0x80; c <= 0xFF; ++c)
+        if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D && c != 0xA0 && c != 0xAD)
+            codes.push_back(c);
+    return codes;
+}
+
+std::string hex2(int v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+    return buf;
+}
+
+std::string utf16be_hex(char32_t cp)
+{
+    char buf[16];
+    if (cp < 0x10000) {
+        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
+    } else {
+        const unsigned v = static_cast<unsigned>(cp) - 0x10000;
+        std::snprintf(buf, sizeof buf, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+    }
+    return buf;
+}
+
+std::string num(double v)
+{
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    s << v;
+    return s.str();
+}
+
+class Encoder {
+public:
+    Encoder() : spare_(spare_codes()) {}
+
+    std::string encode(const std::u32string &text)
+    {
+        std::string hex;
+        for (char32_t cp : text)
+            hex += hex2(code_for(cp));
+        return hex;
+    }
+
+    std::string to_unicode_cmap() const
+    {
+        std::vector<std::pair<int, char32_t>> entries;
+        for (int c = 0x20; c < 0x7F; ++c)
+            entries.emplace_back(c, static_cast<char32_t>(c));
+        for (const auto &[cp, code] : planted_)
+            entries.emplace_back(code, cp);
+        std::string s =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+        for (std::size_t i = 0; i < entries.size(); i += 100) {
+            const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
+            s += std::to_string(n) + " beginbfchar\n";
+            for (std::size_t k = i; k < i + n; ++k)
+                s += "<" + hex2(entries[k].first) + "> <" + utf16be_hex(entries[k].second) + ">\n";
+            s += "endbfchar\n";
+        }
+        s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        return s;
+    }
+
+private:
+    int code_for(char32_t cp)
+    {
+        if (cp >= 0x20 && cp < 0x7F)
+            return static_cast<int>(cp);
+        if (cp == 0)
+            throw std::invalid_argument("U+0000 cannot be planted");
+        auto it = planted_.find(cp);
+        if (it != planted_.end())
+            return it->second;
+        if (planted_.size() >= spare_.size())
+            throw std::invalid_argument("too many distinct planted code points");
+        const int code = spare_[planted_.size()];
+        planted_.emplace(cp, code);
+        return code;
+    }
+
+    std::vector<int> spare_;
+    std::map<char32_t, int> planted_;
+};
+
+std::string stream_object(const std::string &dict, const std::string &data)
+{
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+std::string text_ops(Encoder &enc, const TextRun &run)
+{
+    return "BT /F1 " + num(run.size) + " Tf " + num(run.x) + " " + num(run.y) + " Td <" +
+           enc.encode(run.text) + "> Tj ET\n";
+}
+
+std::string rect_array(const AnnotRect &r)
+{
+    return "[" + num(r.x0) + " " + num(r.y0) + " " + num(r.x1) + " " + num(r.y1) + "]";
+}
+
+} // namespace
+
+PageSpec &PdfWriter::add_page(double width, double height)
+{
+    PageSpec p;
+    p.width = width;
+    p.height = height;
+    pages.push_back(std::move(p));
+    return pages.back();
+}
+
+PageSpec &PdfWriter::add_text_page(const std::u32string &text)
+{
+    PageSpec &p = add_page();
+    p.text.push_back(TextRun{72, 720, 12, text, false});
+    return p;
+}
+
+std::string PdfWriter::bytes() const
+{
+    // Objects 1..3 are fixed: catalog, page tree, font. The font's
+    // ToUnicode map is known only after every page is encoded, so it
+    // goes last.
+    Encoder enc;
+    std::vector<std::string> objs(3);
+    std::vector<int> page_ids;
+    const int image_id = 4;
+    objs.push_back(stream_object("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8",
+                                 std::string(reinterpret_cast<const char *>(kImagePixels), sizeof kImagePixels)));
+    const std::string font_res = "/Font << /F1 3 0 R >>";
+
+    for (const PageSpec &p : pages) {
+        std::string content, form;
+        for (const TextRun &run : p.text)
+            (run.in_form ? form : content) += text_ops(enc, run);
+        for (const ImageRect &im : p.images)
+            content += "q " + num(im.w) + " 0 0 " + num(im.h) + " " + num(im.x) + " " + num(im.y) +
+                       " cm /Im1 Do Q\n";
+        std::string xobjects = "/Im1 " + std::to_string(image_id) + " 0 R";
+        if (!form.empty()) {
+            objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 " + num(p.width) + " " +
+                                             num(p.height) + "] /Resources << " + font_res + " >>",
+                                         form));
+            xobjects += " /Fm1 " + std::to_string(objs.size()) + " 0 R";
+            content += "/Fm1 Do\n";
+        }
+        objs.push_back(stream_object("", content));
+        const int content_id = static_cast<int>(objs.size());
+
+        std::string annots;
+        for (const AnnotRect &r : p.redactions) {
+            objs.push_back("<< /Type /Annot /Subtype /Redact /Rect " + rect_array(r) + " >>");
+            annots += std::to_string(objs.size()) + " 0 R ";
+        }
+        for (const AnnotRect &r : p.links) {
+            objs.push_back("<< /Type /Annot /Subtype /Link /Rect " + rect_array(r) +
+                           " /Border [0 0 0] /A << /S /URI /URI (https://example.org/) >> >>");
+            annots += std::to_string(objs.size()) + " 0 R ";
+        }
+
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.width) + " " + num(p.height) +
+                       "] /Resources << " + font_res + " /XObject << " + xobjects + " >> >> /Contents " +
+                       std::to_string(content_id) + " 0 R" +
+                       (annots.empty() ? std::string() : " /Annots [" + annots + "]") + " >>");
+        page_ids.push_back(static_cast<int>(objs.size()));
+    }
+
+    objs.push_back(stream_object("", enc.to_unicode_cmap()));
+    const int cmap_id = static_cast<int>(objs.size());
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    std::string kids;
+    for (int id : page_ids)
+        kids += std::to_string(id) + " 0 R ";
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page_ids.size()) + " >>";
+    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+              std::to_string(cmap_id) + " 0 R >>";
+
+    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+void PdfWriter::save(const std::string &path) const
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes();
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+}
+
+void encrypt_pdf(const std::string &in, const std::string &out, const std::string &user_password,
+                 const std::string &owner_password)
+{
+    const mu::Context ctx;
+    const mu::Document doc(ctx, mu::call(ctx, pdf_open_document, in.c_str()));
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_encrypt = PDF_ENCRYPT_AES_128;
+    opts.permissions = ~0;
+    std::snprintf(opts.upwd_utf8, sizeof opts.upwd_utf8, "%s", user_password.c_str());
+    std::snprintf(opts.opwd_utf8, sizeof opts.opwd_utf8, "%s", owner_password.c_str());
+    const pdf_write_options *o = &opts;
+    mu::call(ctx, pdf_save_document, doc.get(), out.c_str(), o);
+}
+
+TempDir::TempDir()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/orvessa-test-XXXXXX";
+    if (!::mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace orvessa::testing

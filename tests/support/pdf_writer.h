@@ -1,0 +1,72 @@
+#pragma once
+
+// A small PDF writer for test fixtures. Text is shown in Helvetica with a
+// ToUnicode map, so any code point of a run (except U+0000) comes back from
+// MuPDF's extraction exactly as planted. Coordinates are PDF user space:
+// origin at the bottom left, y up, in points.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvessa::testing {
+
+struct TextRun {
+    double x = 72, y = 720, size = 12;
+    std::u32string text;
+    bool in_form = false;  // drawn through a Form XObject instead of the page content
+};
+
+struct ImageRect {
+    double x = 0, y = 0, w = 0, h = 0;  // a 2x2 RGB image scaled to this rectangle
+};
+
+struct AnnotRect {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct PageSpec {
+    double width = 612, height = 792;
+    std::vector<TextRun> text;
+    std::vector<ImageRect> images;
+    std::vector<AnnotRect> redactions;  // /Redact annotations, unapplied
+    std::vector<AnnotRect> links;       // /Link annotations to a URI
+};
+
+class PdfWriter {
+public:
+    PageSpec &add_page(double width = 612, double height = 792);
+    // Shorthand: a page with one run of text at (72, 720), size 12.
+    PageSpec &add_text_page(const std::u32string &text);
+
+    std::string bytes() const;
+    void save(const std::string &path) const;
+
+    std::vector<PageSpec> pages;
+};
+
+// The pixels of the 2x2 image that ImageRect draws, row by row, RGB.
+extern const std::uint8_t kImagePixels[12];
+
+// Saves a copy of a PDF encrypted with AES-128 through MuPDF; an empty
+// user password gives a file that opens without one.
+void encrypt_pdf(const std::string &in, const std::string &out, const std::string &user_password,
+                 const std::string &owner_password);
+
+// A fresh folder under the system's temporary directory, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string &path);
+
+} // namespace orvessa::testing
