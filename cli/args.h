@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvessa::cli {
+
+enum class Command { scan, clean };
+
+struct Options {
+    Command command = Command::scan;
+    bool json = false;
+    unsigned jobs = 0;  // 0: one per core
+    std::vector<std::string> paths;
+};
+
+struct ParsedArgs {
+    enum class Kind { run, help, usage_error };
+    Kind kind = Kind::usage_error;
+    Options options;
+    std::string error;  // for usage_error; empty when no arguments were given
+};
+
+// args are the program's arguments without argv[0].
+ParsedArgs parse_args(const std::vector<std::string_view> &args);
+
+extern const char *const kUsage;
+extern const char *const kHelp;
+
+} // namespace orvessa::cli

@@ -1,0 +1,102 @@
+#include "commands.h"
+
+#include "clean.h"
+#include "report.h"
+#include "runner.h"
+#include "scan.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace orvessa::cli {
+
+namespace {
+
+Outcome failure(const std::string &file, const std::string &message, bool json)
+{
+    return {2, error_line(file, message, json), !json};
+}
+
+Outcome scan_one(const std::string &file, bool json)
+{
+    const ScanResult r = scan_pdf(file);
+    return {r.findings.empty() ? 0 : 1, scan_line(file, r, json), false};
+}
+
+Outcome clean_one(const std::string &file, bool json)
+{
+    const Findings findings = scan_pdf(file).findings;
+    const std::string output = clean_output_path(file);
+    const CleanReport r = clean_pdf_checked(file, output, findings);
+    return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, json), false};
+}
+
+} // namespace
+
+std::vector<int> clean_levels(const std::vector<Input> &inputs)
+{
+    const std::size_t n = inputs.size();
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i)
+        index.emplace(file_key(inputs[i].path), i);
+
+    // reader[i] = j when task i's copy replaces the file that task j reads.
+    std::vector<std::optional<std::size_t>> reader(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto it = index.find(file_key(clean_output_path(inputs[i].path)));
+        if (it != index.end() && it->second != i)
+            reader[i] = it->second;
+    }
+
+    // level(i) = 1 + level(reader[i]), 0 without a reader. Symlinks could
+    // close a cycle, which no order satisfies: the walk just ends there.
+    std::vector<int> level(n, -1);
+    std::vector<std::size_t> seen_in_walk(n, n);
+    for (std::size_t start = 0; start < n; ++start) {
+        std::vector<std::size_t> chain;
+        int base = -1;
+        for (std::optional<std::size_t> cur = start; cur; cur = reader[*cur]) {
+            if (level[*cur] >= 0) {
+                base = level[*cur];
+                break;
+            }
+            if (seen_in_walk[*cur] == start)
+                break;
+            seen_in_walk[*cur] = start;
+            chain.push_back(*cur);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            level[*it] = ++base;
+    }
+    return level;
+}
+
+int run_command(const Options &options, const std::vector<Input> &inputs)
+{
+    Batch batch;
+    for (const Input &in : inputs)
+        batch.names.push_back(in.path);
+    batch.jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    if (options.command == Command::clean)
+        batch.levels = clean_levels(inputs);
+
+    const bool json = options.json;
+    const auto one = options.command == Command::scan ? scan_one : clean_one;
+    return run_in_order(batch, [&](std::size_t i) -> Outcome {
+        const Input &in = inputs[i];
+        if (in.error)
+            return failure(in.path, *in.error, json);
+        try {
+            return one(in.path, json);
+        } catch (const std::exception &e) {
+            return failure(in.path, e.what(), json);
+        } catch (...) {
+            return failure(in.path, "error desconocido", json);
+        }
+    });
+}
+
+} // namespace orvessa::cli

@@ -1,0 +1,100 @@
+#include "json.h"
+
+namespace orvessa::cli {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
+// not start one (overlong forms, surrogates and values above U+10FFFF are
+// invalid).
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i)
+{
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (i + len > s.size() || b(i + 1) < lo || b(i + 1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+} // namespace
+
+void append_json_string(std::string &out, std::string_view s)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t len = utf8_sequence_length(s, i)) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\\uFFFD";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+void JsonObject::key(std::string_view k)
+{
+    if (text_.size() > 1)
+        text_ += ",";
+    append_json_string(text_, k);
+    text_ += ":";
+}
+
+JsonObject &JsonObject::string(std::string_view k, std::string_view value)
+{
+    key(k);
+    append_json_string(text_, value);
+    return *this;
+}
+
+JsonObject &JsonObject::number(std::string_view k, long long value)
+{
+    key(k);
+    text_ += std::to_string(value);
+    return *this;
+}
+
+JsonObject &JsonObject::raw(std::string_view k, std::string_view json)
+{
+    key(k);
+    text_ += json;
+    return *this;
+}
+
+} // namespace orvessa::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvessa::cli {
+
+// s as a JSON string literal, quotes included. Control characters become
+// \u00XX; valid UTF-8 passes through; each byte that is not part of valid
+// UTF-8 (file names are bytes) becomes \uFFFD, so the line stays valid JSON.
+void append_json_string(std::string &out, std::string_view s);
+
+// Builds one JSON object on one line, fields in the order added. Values
+// given as raw must already be JSON.
+class JsonObject {
+public:
+    JsonObject &string(std::string_view key, std::string_view value);
+    JsonObject &number(std::string_view key, long long value);
+    JsonObject &null(std::string_view key) { return raw(key, "null"); }
+    JsonObject &raw(std::string_view key, std::string_view json);
+    std::string str() const { return text_ + "}"; }
+
+private:
+    void key(std::string_view k);
+    std::string text_ = "{";
+};
+
+} // namespace orvessa::cli

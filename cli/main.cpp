@@ -1,0 +1,33 @@
+#include "args.h"
+#include "commands.h"
+#include "discover.h"
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // For the C library's own messages only; every number is written
+    // independently of the locale.
+    std::setlocale(LC_ALL, "");
+
+    using orvessa::cli::ParsedArgs;
+    const ParsedArgs parsed = orvessa::cli::parse_args({argv + 1, argv + argc});
+    switch (parsed.kind) {
+    case ParsedArgs::Kind::help:
+        std::printf("%s\n%s", orvessa::cli::kUsage, orvessa::cli::kHelp);
+        return 0;
+    case ParsedArgs::Kind::usage_error:
+        if (!parsed.error.empty())
+            std::fprintf(stderr, "orvessa-cli: %s\n", parsed.error.c_str());
+        std::fprintf(stderr, "%sMás información: orvessa-cli --help\n", orvessa::cli::kUsage);
+        return 2;
+    case ParsedArgs::Kind::run:
+        break;
+    }
+
+    const auto inputs = orvessa::cli::collect_inputs(parsed.options.paths);
+    if (inputs.empty())
+        std::fprintf(stderr, "orvessa-cli: no se encontró ningún archivo PDF\n");
+    return orvessa::cli::run_command(parsed.options, inputs);
+}

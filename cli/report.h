@@ -1,0 +1,18 @@
+#pragma once
+
+// One line per file, as JSON or as a short Spanish summary. Every number
+// is written without the C locale's help, so LC_NUMERIC cannot change it.
+
+#include "clean.h"
+#include "scan.h"
+
+#include <string>
+
+namespace orvessa::cli {
+
+std::string scan_line(const std::string &file, const ScanResult &result, bool json);
+std::string clean_line(const std::string &file, const std::string &output,
+                       const CleanReport &report, bool json);
+std::string error_line(const std::string &file, const std::string &message, bool json);
+
+} // namespace orvessa::cli

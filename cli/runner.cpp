@@ -1,0 +1,131 @@
+#include "runner.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace orvessa::cli {
+
+namespace {
+
+// "[done/total] name" kept on one line of the terminal with \r; wiped
+// before any other line is written so the two never mix.
+class Progress {
+public:
+    Progress(std::size_t total) : total_(total), on_(total > 1 && ::isatty(STDERR_FILENO)) {}
+
+    void show(std::size_t done, const std::string &name)
+    {
+        if (!on_)
+            return;
+        std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] ";
+        for (const char c : name)
+            text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    void wipe()
+    {
+        if (!shown_)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+private:
+    std::size_t total_;
+    bool on_;
+    bool shown_ = false;
+};
+
+void print(const Outcome &o)
+{
+    std::FILE *to = o.to_stderr ? stderr : stdout;
+    std::fwrite(o.line.data(), 1, o.line.size(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+} // namespace
+
+int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &task)
+{
+    const std::size_t count = batch.names.size();
+    auto level = [&](std::size_t i) { return batch.levels.empty() ? 0 : batch.levels[i]; };
+
+    // Start order: by level, then as given. gate[k] is how many tasks must
+    // have finished before the k-th may start: all those of lower levels.
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return level(a) < level(b); });
+    std::vector<std::size_t> gate(count);
+    for (std::size_t k = 0; k < count; ++k)
+        gate[k] = k > 0 && level(order[k]) == level(order[k - 1]) ? gate[k - 1] : k;
+
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t next = 0, finished = 0, last_finished = 0;
+    std::vector<std::optional<Outcome>> results(count);
+
+    auto work = [&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            changed.wait(lock, [&] { return next == count || finished >= gate[next]; });
+            if (next == count)
+                return;
+            const std::size_t i = order[next++];
+            lock.unlock();
+            Outcome o = task(i);
+            lock.lock();
+            results[i] = std::move(o);
+            ++finished;
+            last_finished = i;
+            changed.notify_all();
+        }
+    };
+
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(std::max(batch.jobs, 1u), count));
+    std::vector<std::jthread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+
+    Progress progress(count);
+    int status = 0;
+    std::size_t shown_done = 0;
+    for (std::size_t printed = 0; printed < count;) {
+        std::vector<Outcome> ready;
+        std::size_t done, latest;
+        {
+            std::unique_lock lock(m);
+            changed.wait(lock, [&] { return results[printed] || finished != shown_done; });
+            for (; printed < count && results[printed]; ++printed) {
+                ready.push_back(std::move(*results[printed]));
+                results[printed].reset();
+            }
+            done = finished;
+            latest = last_finished;
+        }
+        if (!ready.empty())
+            progress.wipe();
+        for (const Outcome &o : ready) {
+            print(o);
+            status = std::max(status, o.status);
+        }
+        if (printed < count && (done != shown_done || !ready.empty()))
+            progress.show(done, batch.names[latest]);
+        shown_done = done;
+    }
+    progress.wipe();
+    return status;
+}
+
+} // namespace orvessa::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvessa::cli {
+
+struct Outcome {
+    int status = 0;  // 0 nothing found, 1 symbols found or left, 2 failed
+    std::string line;
+    bool to_stderr = false;
+};
+
+struct Batch {
+    std::vector<std::string> names;  // one a task, shown by the progress line
+    // A task starts only once every task of a lower level has finished;
+    // empty means all on one level.
+    std::vector<int> levels;
+    unsigned jobs = 1;
+};
+
+// Runs task(i) for every task of the batch on up to batch.jobs threads and
+// prints each outcome's line in task order, as soon as it and all before it
+// are done. A progress line goes to stderr when it is a terminal and there
+// is more than one task. Returns the highest status. task must not throw.
+int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &task);
+
+} // namespace orvessa::cli

@@ -1,0 +1,357 @@
+#include "clean.h"
+#include "scan.h"
+
+#include "json_reader.h"
+#include "pdf_writer.h"
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace orvessa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three findings on page 2 of 2: U+E001 twice, U+FFFD once.
+void write_dirty(const std::string &path)
+{
+    PdfWriter w;
+    w.add_text_page(U"nada raro");
+    w.add_text_page(U"a\uE001b\uFFFD c\uE001");
+    w.save(path);
+}
+
+void write_clean(const std::string &path)
+{
+    PdfWriter w;
+    w.add_text_page(U"todo en orden");
+    w.save(path);
+}
+
+void write_text(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> json_files(const CliRun &run)
+{
+    std::vector<std::string> files;
+    for (const std::string &line : run.out_lines())
+        files.push_back(parse_json(line)["file"].str());
+    return files;
+}
+
+TEST(CliScan, JsonLineHoldsEveryFindingWithItsRoundedBox)
+{
+    TempDir dir;
+    PdfWriter w;
+    w.add_text_page(U"limpio");
+    w.add_text_page(U"x\uE001y\u0003");
+    w.add_text_page(U"\uF0B7 z \uE001");
+    const std::string path = dir.file("report.pdf");
+    w.save(path);
+
+    const CliRun run = run_cli({"scan", "--json", path});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
+    const Json j = parse_json(run.out_lines()[0]);
+
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "pages", "count", "pages_affected",
+                                                "top_code", "findings"}));
+    EXPECT_EQ(j["file"].str(), path);
+    EXPECT_EQ(j["pages"].text, "3");
+    EXPECT_EQ(j["count"].text, "4");
+    EXPECT_EQ(j["pages_affected"].text, "2");
+    EXPECT_EQ(j["top_code"].str(), "U+E001");
+
+    // The engine's own boxes are the reference; the CLI must write them
+    // with exactly one decimal.
+    const Findings expected = scan_pdf(path).findings;
+    const Json &found = j["findings"];
+    ASSERT_EQ(found.items.size(), expected.size());
+    const std::regex one_decimal(R"(-?[0-9]+\.[0-9])");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Json &f = found[i];
+        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox"}));
+        EXPECT_EQ(f["page"].number(), expected[i].page);
+        EXPECT_EQ(f["code"].str(), code_label(expected[i].codepoint));
+        const Box &b = expected[i].bbox;
+        const double want[4] = {b.x0, b.y0, b.x1, b.y1};
+        ASSERT_EQ(f["bbox"].items.size(), 4u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(std::regex_match(f["bbox"][k].text, one_decimal)) << f["bbox"][k].text;
+            EXPECT_EQ(f["bbox"][k].number(), want[k]);
+        }
+    }
+    EXPECT_EQ(found[0]["code"].str(), "U+E001");
+    EXPECT_EQ(found[1]["code"].str(), "U+0003");
+    EXPECT_EQ(found[3]["page"].text, "3");
+}
+
+TEST(CliScan, CleanFileHasNullTopCodeAndExitsZero)
+{
+    TempDir dir;
+    write_clean(dir.file("ok.pdf"));
+    const CliRun run = run_cli({"scan", "--json", dir.file("ok.pdf")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "{\"file\":\"" + dir.file("ok.pdf") +
+                           "\",\"pages\":1,\"count\":0,\"pages_affected\":0,\"top_code\":null,"
+                           "\"findings\":[]}\n");
+}
+
+TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
+{
+    TempDir dir;
+    const std::string path = dir.file("informe.v2.pdf");
+    write_dirty(path);
+
+    const CliRun run = run_cli({"clean", "--json", path});
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
+    const Json j = parse_json(run.out_lines()[0]);
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "removed", "remaining",
+                                                "pages_restored"}));
+    EXPECT_EQ(j["file"].str(), path);
+    EXPECT_EQ(j["output"].str(), dir.file("informe.v2_clean.pdf"));
+    EXPECT_EQ(j["output"].str(), clean_output_path(path));
+    EXPECT_EQ(j["removed"].text, "3");
+    EXPECT_EQ(j["remaining"].text, "0");
+    EXPECT_EQ(j["pages_restored"].type, Json::Type::array);
+    EXPECT_TRUE(j["pages_restored"].items.empty());
+
+    // The copy is really clean, by the CLI's own scan.
+    EXPECT_EQ(run_cli({"scan", dir.file("informe.v2_clean.pdf")}).exit_code, 0);
+}
+
+// Human output, exit status and where each line goes. Every case runs in a
+// fresh folder holding clean.pdf, dirty.pdf and fake.pdf (not a PDF);
+// missing.pdf does not exist.
+TEST(CliExitStatus, FollowsTheWorstFile)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out;         // exact
+        std::string err_prefix;  // each stderr line starts so, in this order
+    };
+    const Case cases[] = {
+        {{"scan", "clean.pdf"}, 0, "clean.pdf: sin símbolos corruptos (1 página(s))\n", ""},
+        {{"scan", "dirty.pdf"}, 1,
+         "dirty.pdf: 3 símbolo(s) en 1 de 2 página(s), más frecuente U+E001\n", ""},
+        {{"scan", "clean.pdf", "dirty.pdf"}, 1,
+         "clean.pdf: sin símbolos corruptos (1 página(s))\n"
+         "dirty.pdf: 3 símbolo(s) en 1 de 2 página(s), más frecuente U+E001\n",
+         ""},
+        {{"scan", "missing.pdf"}, 2, "", "missing.pdf: Error: "},
+        {{"scan", "dirty.pdf", "fake.pdf"}, 2,
+         "dirty.pdf: 3 símbolo(s) en 1 de 2 página(s), más frecuente U+E001\n",
+         "fake.pdf: Error: "},
+        {{"clean", "dirty.pdf"}, 0, "dirty.pdf: 3 símbolo(s) eliminado(s)  →  dirty_clean.pdf\n",
+         ""},
+        {{"clean", "clean.pdf"}, 0, "clean.pdf: 0 símbolo(s) eliminado(s)  →  clean_clean.pdf\n",
+         ""},
+        {{"clean", "missing.pdf", "dirty.pdf"}, 2,
+         "dirty.pdf: 3 símbolo(s) eliminado(s)  →  dirty_clean.pdf\n", "missing.pdf: Error: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        TempDir dir;
+        write_clean(dir.file("clean.pdf"));
+        write_dirty(dir.file("dirty.pdf"));
+        write_text(dir.file("fake.pdf"), "not a PDF at all\n");
+
+        const CliRun run = run_cli(c.args, {dir.path(), {}});
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(run.out, c.out);
+        if (c.err_prefix.empty())
+            EXPECT_EQ(run.err, "");
+        else
+            EXPECT_TRUE(run.err.starts_with(c.err_prefix) &&
+                        std::count(run.err.begin(), run.err.end(), '\n') == 1)
+                << run.err;
+    }
+}
+
+TEST(CliFailure, JsonLineHasFileAndError)
+{
+    TempDir dir;
+    write_text(dir.file("fake.pdf"), "%PDF-1.4 and then nothing\n");
+    write_dirty(dir.file("dirty.pdf"));
+    for (const char *command : {"scan", "clean"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = run_cli(
+            {command, "--json", dir.file("missing.pdf"), dir.file("fake.pdf"), dir.file("dirty.pdf")});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "");
+        const auto lines = run.out_lines();
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        for (const char *name : {"missing.pdf", "fake.pdf"}) {
+            const Json j = parse_json(lines[name[0] == 'm' ? 0 : 1]);
+            EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
+            EXPECT_EQ(j["file"].str(), dir.file(name));
+            EXPECT_FALSE(j["error"].str().empty());
+        }
+        EXPECT_FALSE(fs::exists(dir.file("missing_clean.pdf")));
+        EXPECT_FALSE(fs::exists(dir.file("fake_clean.pdf")));
+    }
+}
+
+TEST(CliUsage, BadArgumentsExitTwoWithUsageOnStderr)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"scan"},
+        {"clean", "--json"},
+        {"analyse", "a.pdf"},
+        {"scan", "--jobs", "0", "a.pdf"},
+        {"scan", "--jobs", "dos", "a.pdf"},
+        {"scan", "--jobs=-1", "a.pdf"},
+        {"scan", "a.pdf", "--jobs"},
+        {"scan", "--frob", "a.pdf"},
+        {"scan", "-x.pdf"},
+    };
+    for (const auto &args : bad) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Uso: orvessa-cli scan"), std::string::npos) << run.err;
+    }
+    for (const auto &args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"clean", "-h"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(run.out.starts_with("Uso: orvessa-cli scan")) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(CliArgs, DoubleDashEndsTheOptions)
+{
+    TempDir dir;
+    write_dirty(dir.file("-x.pdf"));
+    const CliRun run = run_cli({"scan", "--", "-x.pdf", "--json"}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 2);  // "--json" is a file here, and there is none
+    EXPECT_EQ(run.out, "-x.pdf: 3 símbolo(s) en 1 de 2 página(s), más frecuente U+E001\n");
+    EXPECT_TRUE(run.err.starts_with("--json: Error: ")) << run.err;
+
+    // Before "--", options may also follow the paths.
+    const CliRun json = run_cli({"scan", "./-x.pdf", "--json"}, {dir.path(), {}});
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_EQ(json_files(json), std::vector<std::string>{"./-x.pdf"});
+}
+
+TEST(CliFolders, SearchedRecursivelyForPdfInAnyCase)
+{
+    TempDir dir;
+    const fs::path top = fs::path(dir.path()) / "lote";
+    fs::create_directories(top / "sub" / "hondo");
+    for (const char *name : {"b.PDF", "a.pdf", "sub/c.Pdf", "sub/hondo/d.pdf", "sub/notas.txt",
+                             "sub/x.pdfx", "sub/hondo/pdf"})
+        write_clean((top / name).string());
+    fs::create_directory_symlink(top, top / "sub" / "bucle");  // a loop back up
+    write_dirty(dir.file("fuera.pdf"));
+    fs::create_symlink(dir.file("fuera.pdf"), top / "enlace.pdf");
+    write_dirty(dir.file("sin-extension"));
+
+    // A folder gives its PDFs sorted by name at each level; a file named
+    // explicitly counts whatever its name; a file reached twice counts once.
+    const CliRun run = run_cli({"scan", "--json", "lote", "sin-extension", "lote/a.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(json_files(run), (std::vector<std::string>{"lote/a.pdf", "lote/b.PDF",
+                                                         "lote/enlace.pdf", "lote/sub/c.Pdf",
+                                                         "lote/sub/hondo/d.pdf", "sin-extension"}));
+}
+
+TEST(CliFolders, CleanDoesNotTakeUpItsOwnCopies)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("lote"));
+    write_dirty(dir.file("lote/a.pdf"));
+    write_clean(dir.file("lote/B.PDF"));
+
+    const CliRun first = run_cli({"clean", "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(json_files(first), (std::vector<std::string>{"lote/B.PDF", "lote/a.pdf"}));
+
+    // A second run takes the earlier copies as inputs, and reads each before
+    // the clean of its original replaces it.
+    const CliRun second = run_cli({"clean", "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(json_files(second), (std::vector<std::string>{"lote/B.PDF", "lote/B_clean.PDF",
+                                                            "lote/a.pdf", "lote/a_clean.pdf"}));
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir.file("lote")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.PDF", "B_clean.PDF", "B_clean_clean.PDF",
+                                               "a.pdf", "a_clean.pdf", "a_clean_clean.pdf"}));
+}
+
+TEST(CliJobs, OutputKeepsTheInputOrder)
+{
+    TempDir dir;
+    // The first file is much longer, so with two jobs the others finish first.
+    PdfWriter big;
+    for (int p = 0; p < 1000; ++p)
+        big.add_text_page(U"página \uE001 con texto de relleno para que tarde más");
+    big.save(dir.file("z-grande.pdf"));
+    std::vector<std::string> args{"scan", "--json", "--jobs", "2", "z-grande.pdf"};
+    for (const char *name : {"e.pdf", "d.pdf", "c.pdf", "b.pdf", "a.pdf"}) {
+        write_dirty(dir.file(name));
+        args.push_back(name);
+    }
+
+    const CliRun two = run_cli(args, {dir.path(), {}});
+    EXPECT_EQ(two.exit_code, 1);
+    EXPECT_EQ(json_files(two), (std::vector<std::string>{"z-grande.pdf", "e.pdf", "d.pdf", "c.pdf",
+                                                         "b.pdf", "a.pdf"}));
+    EXPECT_EQ(two.err, "");  // no progress line: stderr is not a terminal
+    args[3] = "1";
+    EXPECT_EQ(run_cli(args, {dir.path(), {}}).out, two.out);
+}
+
+TEST(CliLocale, NumbersDoNotFollowTheUserLocale)
+{
+    if (locale_t es = ::newlocale(LC_ALL_MASK, "es_ES.UTF-8", nullptr))
+        ::freelocale(es);
+    else
+        GTEST_SKIP() << "locale es_ES.UTF-8 is not installed (localedef -i es_ES -f UTF-8 es_ES.UTF-8)";
+
+    TempDir dir;
+    PdfWriter w;
+    PageSpec &p = w.add_page();
+    p.text.push_back({72.35, 700.25, 11.5, U"decimales \uE001\uFFFD", false});
+    w.save(dir.file("doc.pdf"));
+
+    const CliRun c = run_cli({"scan", "--json", "doc.pdf"}, {dir.path(), {{"LC_ALL", "C"}}});
+    const CliRun es = run_cli({"scan", "--json", "doc.pdf"}, {dir.path(), {{"LC_ALL", "es_ES.UTF-8"}}});
+    EXPECT_EQ(es.exit_code, 1);
+    EXPECT_EQ(es.out, c.out);
+    // Fractions are really there to be written wrongly.
+    EXPECT_TRUE(std::regex_search(c.out, std::regex(R"([0-9]\.[1-9])"))) << c.out;
+}
+
+TEST(CliJson, FileNamesAreEscaped)
+{
+    TempDir dir;
+    // Quote, backslash, a control character, a newline, valid UTF-8 and a
+    // byte that is not UTF-8.
+    const std::string name = "q\"b\\s\x01\n\xC3\xB1\xFF.pdf";
+    write_clean(dir.file(name));
+    const CliRun run = run_cli({"scan", "--json", name}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
+    EXPECT_EQ(parse_json(run.out_lines()[0])["file"].str(),
+              "q\"b\\s\x01\n\xC3\xB1\xEF\xBF\xBD.pdf");
+}
+
+} // namespace
+} // namespace orvessa::testing

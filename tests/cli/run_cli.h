@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvessa::testing {
+
+struct CliRun {
+    int exit_code = -1;  // the signal number + 128 if it died of one
+    std::string out, err;
+    std::vector<std::string> out_lines() const;
+};
+
+struct CliEnv {
+    std::string cwd;                         // empty: the test's own
+    std::map<std::string, std::string> set;  // added to or replacing the environment
+};
+
+// Runs the built orvessa-cli with args, directly (no shell in between).
+CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env = {});
+
+} // namespace orvessa::testing
