@@ -17,13 +17,15 @@ namespace {
 // before any other line is written so the two never mix.
 class Progress {
 public:
-    Progress(std::size_t total) : total_(total), on_(total > 1 && ::isatty(STDERR_FILENO)) {}
+    explicit Progress(std::size_t total) : total_(total), on_(total > 1 && ::isatty(STDERR_FILENO)) {}
 
-    void show(std::size_t done, const std::string &name)
+    void show(std::size_t done, const std::string &name = {})
     {
         if (!on_)
             return;
-        std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] ";
+        std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "]";
+        if (!name.empty())
+            text += ' ';
         for (const char c : name)
             text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
         std::fputs(text.c_str(), stderr);
@@ -99,6 +101,7 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
         pool.emplace_back(work);
 
     Progress progress(count);
+    progress.show(0);
     int status = 0;
     std::size_t shown_done = 0;
     for (std::size_t printed = 0; printed < count;) {
@@ -125,6 +128,10 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
         shown_done = done;
     }
     progress.wipe();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("orvessa-cli: no se pudo escribir la salida\n", stderr);
+        status = 2;
+    }
     return status;
 }
 

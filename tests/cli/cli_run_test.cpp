@@ -318,6 +318,30 @@ TEST(CliJobs, OutputKeepsTheInputOrder)
     EXPECT_EQ(run_cli(args, {dir.path(), {}}).out, two.out);
 }
 
+TEST(CliProgress, OnlyOnATerminalAndNeverInTheOutput)
+{
+    TempDir dir;
+    write_clean(dir.file("a.pdf"));
+    write_dirty(dir.file("b.pdf"));
+    const std::string summary = "a.pdf: sin símbolos corruptos (1 página(s))\n"
+                                "b.pdf: 3 símbolo(s) en 1 de 2 página(s), más frecuente U+E001\n";
+
+    CliEnv tty{dir.path(), {}, true};
+    const CliRun many = run_cli({"scan", "a.pdf", "b.pdf"}, tty);
+    EXPECT_EQ(many.exit_code, 1);
+    EXPECT_EQ(many.out, summary);
+    // Drawn over itself with \r, and wiped at the end.
+    EXPECT_TRUE(many.err.starts_with("\r\033[K[0/2]")) << ::testing::PrintToString(many.err);
+    EXPECT_TRUE(many.err.ends_with("\r\033[K")) << ::testing::PrintToString(many.err);
+    EXPECT_EQ(many.err.find('\n'), std::string::npos);
+
+    const CliRun one = run_cli({"scan", "a.pdf"}, tty);
+    EXPECT_EQ(one.err, "");
+    const CliRun piped = run_cli({"scan", "a.pdf", "b.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(piped.out, summary);
+    EXPECT_EQ(piped.err, "");
+}
+
 TEST(CliLocale, NumbersDoNotFollowTheUserLocale)
 {
     if (locale_t es = ::newlocale(LC_ALL_MASK, "es_ES.UTF-8", nullptr))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,8 +54,19 @@ CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env)
     std::vector<char *> c_argv = c_strings(argv), c_envp = c_strings(envp);
 
     int out_pipe[2], err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (env.stderr_terminal) {
+        // err_pipe[0] is the master side, err_pipe[1] the terminal itself.
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&err_pipe[0], &err_pipe[1], nullptr, &raw, nullptr) != 0)
+            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+        ::fcntl(err_pipe[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -87,7 +99,7 @@ CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env)
             const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[k]->append(buf, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
+            } else if (n == 0 || errno != EINTR) {  // a terminal's master ends with EIO
                 ::close(fds[k].fd);
                 fds[k].fd = -1;
                 --open;
