@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -101,11 +102,27 @@ bool lost_others(const PageReading &before, const PageReading &after)
 
 int count_remaining(const PageGroup &group, PageReading &after)
 {
+    // A finding remains when the copy still holds its character: at its
+    // box, or failing that anywhere on the page, since the filter may have
+    // moved what it did not remove by a hair.
     int remaining = 0;
+    std::vector<const Finding *> unmatched;
     for (const Finding *f : group.findings) {
         const auto it = after.flagged.find({f->codepoint, {f->bbox.x0, f->bbox.y0, f->bbox.x1, f->bbox.y1}});
         if (it != after.flagged.end() && it->second > 0) {
             --it->second;
+            ++remaining;
+        } else {
+            unmatched.push_back(f);
+        }
+    }
+    std::map<int, int> left;
+    for (const auto &[key, n] : after.flagged)
+        left[key.first] += n;
+    for (const Finding *f : unmatched) {
+        int &n = left[f->codepoint];
+        if (n > 0) {
+            --n;
             ++remaining;
         }
     }
@@ -165,18 +182,14 @@ fz_rect mark_rect(fz_context *ctx, pdf_annot *annot)
     return pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rect));
 }
 
-struct PageOutcome {
-    int remaining;
-    bool restored;
-};
-
-PageOutcome clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
+// Redacts the group's findings on its page and returns what the page read
+// before, for the check of the written copy.
+PageReading clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
 {
     const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
-    const PageReading before = read_page(ctx, page.get());
+    PageReading before = read_page(ctx, page.get());
 
     const mu::Obj contents(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Contents)));
-    const mu::Obj resources(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Resources)));
     const mu::Obj annots(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Annots)));
     mu::call(ctx, detach_contents, doc, page.get(), contents.get());
 
@@ -206,16 +219,13 @@ PageOutcome clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &grou
         mu::call(ctx, pdf_delete_annot, page.get(), m.get());
     if (!annots)
         mu::call(ctx, put_entry, page.get(), PDF_NAME(Annots), static_cast<pdf_obj *>(nullptr));
+    return before;
+}
 
-    PageReading after = read_page(ctx, page.get());
-    if (!lost_others(before, after))
-        return {count_remaining(group, after), false};
-
-    // The filter took more than it was asked to: the page keeps its
-    // original content, and its findings stay where they were.
-    mu::call(ctx, put_entry, page.get(), PDF_NAME(Contents), contents.get());
-    mu::call(ctx, put_entry, page.get(), PDF_NAME(Resources), resources.get());
-    return {static_cast<int>(group.findings.size()), true};
+PageReading read_page_at(fz_context *ctx, pdf_document *doc, int page_number)
+{
+    const mu::Page page = mu::load_page(ctx, doc, page_number - 1);
+    return read_page(ctx, page.get());
 }
 
 bool same_file(const std::string &a, const std::string &b)
@@ -230,6 +240,75 @@ bool is_encrypted(pdf_document *doc)
     return doc->crypt != nullptr;
 }
 
+int page_count(fz_context *ctx, pdf_document *doc)
+{
+    return mu::call(ctx, pdf_count_pages, doc);
+}
+
+// One pass: redact every page with findings except those to keep as they
+// are, write the copy to a temporary file and read it back. The copy is
+// committed only when it has every page and none of the pages with findings
+// lost a character that was not flagged.
+struct Attempt {
+    std::set<int> keep;  // pages left untouched
+    int garbage = 4;
+};
+
+enum class Verdict { committed, lost_text, lost_pages };
+
+Verdict clean_once(const std::string &input_path, const std::string &output_path,
+                   const std::vector<PageGroup> &groups, const CleanOptions &options, Attempt &attempt,
+                   CleanReport &report)
+{
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
+    std::vector<PageReading> before;
+    before.reserve(groups.size());
+    for (const PageGroup &group : groups)
+        before.push_back(attempt.keep.count(group.page) ? read_page_at(ctx, doc.get(), group.page)
+                                                        : clean_page(ctx, doc.get(), group, options));
+
+    pdf_write_options opts = pdf_default_write_options;
+    // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
+    // collection keeps it readable and keeps its encryption.
+    opts.do_garbage = is_encrypted(doc.get()) ? 1 : attempt.garbage;
+    opts.do_compress = 1;
+    PendingFile pending(output_path);
+    pending.write(ctx, doc.get(), opts);
+
+    const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
+    if (page_count(ctx, copy.get()) != page_count(ctx, doc.get()))
+        return Verdict::lost_pages;
+
+    report = CleanReport{};
+    bool lost = false;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const PageGroup &group = groups[i];
+        PageReading after;
+        try {
+            after = read_page_at(ctx, copy.get(), group.page);
+        } catch (const Error &) {
+            return Verdict::lost_pages;  // the save left a page that cannot be read
+        }
+        if (lost_others(before[i], after)) {
+            // A page left as it was that still loses text was broken by
+            // the save itself, not by the redaction.
+            if (attempt.keep.count(group.page))
+                return Verdict::lost_pages;
+            attempt.keep.insert(group.page);
+            lost = true;
+            continue;
+        }
+        report.remaining += count_remaining(group, after);
+        if (attempt.keep.count(group.page))
+            report.pages_restored.push_back(group.page);
+    }
+    if (lost)
+        return Verdict::lost_text;
+    pending.commit();
+    return Verdict::committed;
+}
+
 } // namespace
 
 CleanReport clean_pdf_checked(const std::string &input_path, const std::string &output_path,
@@ -238,26 +317,28 @@ CleanReport clean_pdf_checked(const std::string &input_path, const std::string &
     if (same_file(input_path, output_path))
         throw Error("la copia no puede sustituir al documento original");
 
-    const mu::Context ctx;
-    const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
-
+    const std::vector<PageGroup> groups = group_by_page(findings);
+    Attempt attempt;
     CleanReport report;
-    for (const PageGroup &group : group_by_page(findings)) {
-        const PageOutcome outcome = clean_page(ctx, doc.get(), group, options);
-        report.remaining += outcome.remaining;
-        if (outcome.restored)
-            report.pages_restored.push_back(group.page);
+    // Each retry starts again from the input: saving garbage-collects the
+    // document in memory. A page whose redaction took other text with it is
+    // left as it was; a save that damages the copy by itself is retried with
+    // less collection (de-duplication can merge away a repaired file's pages).
+    for (;;) {
+        switch (clean_once(input_path, output_path, groups, options, attempt, report)) {
+        case Verdict::committed:
+            report.removed = static_cast<int>(findings.size()) - report.remaining;
+            std::sort(report.pages_restored.begin(), report.pages_restored.end());
+            return report;
+        case Verdict::lost_text:
+            break;
+        case Verdict::lost_pages:
+            if (attempt.garbage <= 0)
+                throw Error("no se puede escribir una copia fiel de este documento");
+            attempt.garbage = attempt.garbage > 2 ? 2 : attempt.garbage - 1;
+            break;
+        }
     }
-    report.removed = static_cast<int>(findings.size()) - report.remaining;
-    std::sort(report.pages_restored.begin(), report.pages_restored.end());
-
-    pdf_write_options opts = pdf_default_write_options;
-    // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
-    // collection keeps it readable and keeps its encryption.
-    opts.do_garbage = is_encrypted(doc.get()) ? 1 : 4;
-    opts.do_compress = 1;
-    save_pdf_atomically(ctx, doc.get(), output_path, opts);
-    return report;
 }
 
 int clean_pdf(const std::string &input_path, const std::string &output_path, const Findings &findings)

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace orvessa {
@@ -72,93 +73,78 @@ fz_output *new_fd_output(fz_context *ctx, FdState *st)
     throw Error(what + ": " + std::strerror(errno));
 }
 
-// The temporary file; unless committed, it is removed again.
-class TempFile {
-public:
-    explicit TempFile(const std::string &target)
-    {
-        const std::size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        std::string templ = dir + "." + name + ".XXXXXX" + kTempSuffix;
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        fd_ = ::mkstemps(buf.data(), static_cast<int>(std::strlen(kTempSuffix)));
-        if (fd_ < 0)
-            throw_errno("no se puede crear la copia en " + (dir.empty() ? std::string(".") : dir));
-        path_.assign(buf.data());
+// umask() can only be read by setting it, which would race with other
+// threads creating files; Linux reports it here instead.
+mode_t current_umask()
+{
+    FILE *f = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (f) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(f);
     }
-    ~TempFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+    return static_cast<mode_t>(mask);
+}
+
+void sync_dir(const std::string &target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-
-    int fd() const { return fd_; }
-
-    void commit(const std::string &target)
-    {
-        // mkstemp makes the file private; the copy gets the usual mode.
-        if (::fchmod(fd_, 0666 & ~current_umask()) != 0)
-            throw_errno("no se puede escribir la copia");
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0)
-            throw_errno("no se puede escribir la copia");
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            throw_errno("no se puede escribir " + target);
-        path_.clear();
-        sync_dir(target);
-    }
-
-private:
-    // umask() can only be read by setting it, which would race with other
-    // threads creating files; Linux reports it here instead.
-    static mode_t current_umask()
-    {
-        FILE *f = std::fopen("/proc/self/status", "re");
-        unsigned mask = 022;
-        if (f) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                if (std::sscanf(line, "Umask: %o", &mask) == 1)
-                    break;
-            std::fclose(f);
-        }
-        return static_cast<mode_t>(mask);
-    }
-
-    static void sync_dir(const std::string &target)
-    {
-        const std::size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
-
-    int fd_ = -1;
-    std::string path_;
-};
+}
 
 } // namespace
 
-void save_pdf_atomically(fz_context *ctx, pdf_document *doc, const std::string &output_path,
-                         const pdf_write_options &opts)
+PendingFile::PendingFile(const std::string &target) : target_(target)
 {
-    TempFile tmp(output_path);
-    FdState state{tmp.fd(), 0};
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string templ = dir + "." + name + ".XXXXXX" + kTempSuffix;
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    fd_ = ::mkstemps(buf.data(), static_cast<int>(std::strlen(kTempSuffix)));
+    if (fd_ < 0)
+        throw_errno("no se puede crear la copia en " + (dir.empty() ? std::string(".") : dir));
+    path_.assign(buf.data());
+}
+
+PendingFile::~PendingFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+void PendingFile::write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts)
+{
+    FdState state{fd_, 0};
     FdState *st = &state;
     const mu::Output out(ctx, mu::call(ctx, new_fd_output, st));
     const pdf_write_options *o = &opts;
     mu::call(ctx, pdf_write_document, doc, out.get(), o);
     mu::call(ctx, fz_close_output, out.get());
-    tmp.commit(output_path);
+}
+
+void PendingFile::commit()
+{
+    // mkstemp makes the file private; the copy gets the usual mode.
+    if (::fchmod(fd_, 0666 & ~current_umask()) != 0)
+        throw_errno("no se puede escribir la copia");
+    if (::close(std::exchange(fd_, -1)) != 0)
+        throw_errno("no se puede escribir la copia");
+    if (::rename(path_.c_str(), target_.c_str()) != 0)
+        throw_errno("no se puede escribir " + target_);
+    path_.clear();
+    sync_dir(target_);
 }
 
 } // namespace orvessa

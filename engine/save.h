@@ -6,11 +6,26 @@
 
 namespace orvessa {
 
-// Writes doc to a hidden temporary file beside output_path, syncs it and
-// renames it over output_path, so that a failure or a kill at any moment
-// leaves either the earlier file or none, never a partial one.
-void save_pdf_atomically(fz_context *ctx, pdf_document *doc, const std::string &output_path,
-                         const pdf_write_options &opts);
+// A copy written to a hidden temporary file beside its target, synced, and
+// renamed over the target only by commit(), so that a failure or a kill at
+// any moment leaves either the earlier file or none, never a partial one.
+// Unless committed, the temporary file is removed again.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string &target);
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    void write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts);
+    const std::string &path() const { return path_; }
+    void commit();
+
+private:
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+};
 
 // Prefix and suffix of those temporary files, for tests and for the README.
 inline constexpr const char *kTempSuffix = ".orvessa-tmp";
