@@ -82,6 +82,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: corpus_check CORPUS_DIR OUT_DIR\n");
         return 2;
     }
+    fs::remove_all(argv[2]);
+    fs::create_directories(argv[2]);
     std::vector<std::string> files;
     for (const auto &e : fs::directory_iterator(argv[1]))
         if (e.path().extension() == ".pdf")

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need,
+# skipping those already there. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config git
+    libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
+    libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev
+    qt6-base-dev qt6-translations-l10n libgl-dev
+    libgtest-dev
+    fonts-noto-color-emoji locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]}. Run this as root (or with sudo)." >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests check that numbers ignore a Spanish locale, so one must exist.
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+    if [ "$(id -u)" -eq 0 ]; then
+        localedef -i es_ES -f UTF-8 es_ES.UTF-8 || true
+    fi
+fi
