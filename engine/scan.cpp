@@ -2,6 +2,7 @@
 
 #include "format.h"
 #include "mupdf.h"
+#include "page_runner.h"
 #include "page_text.h"
 
 #include <algorithm>
@@ -24,8 +25,16 @@ ScanResult scan_pdf(const std::string &path)
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
     ScanResult result;
     result.pages = mu::call(ctx, pdf_count_pages, doc.get());
-    for (int i = 0; i < result.pages; ++i)
-        append_page_findings(ctx, doc.get(), i, result.findings);
+    std::vector<Findings> per_page(static_cast<std::size_t>(result.pages));
+    for_each_page_parallel(ctx, doc.get(), path, result.pages, [&](fz_context *c, pdf_document *d, int i) {
+        append_page_findings(c, d, i, per_page[static_cast<std::size_t>(i)]);
+    });
+    std::size_t total = 0;
+    for (const Findings &f : per_page)
+        total += f.size();
+    result.findings.reserve(total);
+    for (const Findings &f : per_page)
+        result.findings.insert(result.findings.end(), f.begin(), f.end());
     return result;
 }
 

@@ -1,4 +1,6 @@
 #include "error.h"
+#include "mupdf.h"
+#include "page_text.h"
 #include "scan.h"
 
 #include "pdf_writer.h"
@@ -125,6 +127,43 @@ TEST(Scan, PasswordProtectedFileIsAnErrorNotClean)
         EXPECT_STREQ(e.what(), kPasswordMessage);
     }
     EXPECT_EQ(analyze_pdf(dir.file("owner-only.pdf")).size(), 1u);
+}
+
+} // namespace
+} // namespace orvessa
+
+namespace orvessa {
+namespace {
+
+TEST(Scan, ParallelScanEqualsAPageByPageScan)
+{
+    TempDir dir;
+    PdfWriter w;
+    for (int i = 0; i < 300; ++i) {
+        PageSpec &p = w.add_page();
+        for (int line = 0; line < 5; ++line) {
+            std::u32string text = U"line of text";
+            if ((i + line) % 7 == 0)
+                text.insert(static_cast<std::size_t>(line), 1, static_cast<char32_t>(0xE000 + i % 50));
+            if (i % 11 == 0)
+                text += U"\uFFFD\u0003";
+            p.text.push_back({72, 700 - 14.0 * line, 12, text});
+        }
+    }
+    const std::string path = dir.file("long.pdf");
+    w.save(path);
+
+    Findings sequential;
+    {
+        const mu::Context ctx;
+        const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+        for (int i = 0; i < 300; ++i)
+            append_page_findings(ctx, doc.get(), i, sequential);
+    }
+    ASSERT_GT(sequential.size(), 200u);
+    const ScanResult parallel = scan_pdf(path);
+    EXPECT_EQ(parallel.pages, 300);
+    EXPECT_EQ(parallel.findings, sequential);
 }
 
 } // namespace

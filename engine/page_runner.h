@@ -1,0 +1,21 @@
+#pragma once
+
+// Spreads work on the pages of one document over the machine's cores. Each
+// worker thread opens the document in a MuPDF context of its own; the
+// results come back indexed by page, so the caller merges them in page order.
+
+#include "mupdf.h"
+
+#include <functional>
+#include <string>
+
+namespace orvessa {
+
+// Calls work(ctx, doc, index) once for each index in [0, count). The first
+// caller's own context and document serve one of the workers. When any call
+// throws, the others stop early and the failure of the lowest index is
+// rethrown, as a page-by-page loop would have thrown it.
+void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path, int count,
+                            const std::function<void(fz_context *, pdf_document *, int)> &work);
+
+} // namespace orvessa
