@@ -1,0 +1,285 @@
+// The window's frame: layout, status line, fonts, language, appearance.
+
+#include "ui_fixture.h"
+
+#include "ui/start_up.h"
+#include "ui/system_scheme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <atomic>
+
+using namespace orvessa;
+using namespace orvessa::uitest;
+
+namespace {
+
+const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettings = QStringLiteral("org.freedesktop.portal.Settings");
+
+// The settings portal as xdg-desktop-portal answers it; `old` is one that
+// predates ReadOne.
+class FakePortal : public QDBusVirtualObject {
+public:
+    std::atomic<uint> scheme{0};
+    bool old = false;
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &m, const QDBusConnection &bus) override
+    {
+        const QVariant value = QVariant::fromValue(scheme.load());
+        if (m.member() == QLatin1String("ReadOne") && !old)
+            bus.send(m.createReply(QVariant::fromValue(QDBusVariant(value))));
+        else if (m.member() == QLatin1String("Read"))
+            bus.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(value))))));
+        else
+            bus.send(m.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no such method")));
+        return true;
+    }
+};
+
+void announce(const QDBusConnection &bus, uint scheme)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kSettings, QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
+    QVERIFY(bus.send(signal));
+}
+
+QPalette palette_of_lightness(bool dark)
+{
+    QPalette p = QApplication::palette();
+    p.setColor(QPalette::Window, dark ? QColor(40, 40, 40) : QColor(240, 240, 240));
+    return p;
+}
+
+// The label's text colour is a grey: any hue comes from a colour glyph.
+bool has_colour(const QImage &img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y).hsvSaturation() > 40 && img.pixelColor(x, y).alpha() > 200)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void only_table_grows();
+    void set_status_hides_open();
+    void emoji_in_colour();
+    void qt_dialogs_in_spanish();
+    void system_scheme_data();
+    void system_scheme();
+    void follows_desktop_live();
+    void palette_fallback();
+
+private:
+    QProcess bus_daemon_;
+    QString bus_address_;
+};
+
+void WindowTest::initTestCase()
+{
+    // A private session bus for the portal tests, none of the desktop's.
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return;
+    bus_daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    if (bus_daemon_.waitForReadyRead(5000))
+        bus_address_ = QString::fromUtf8(bus_daemon_.readLine()).trimmed();
+}
+
+void WindowTest::cleanupTestCase()
+{
+    if (bus_daemon_.state() != QProcess::NotRunning) {
+        bus_daemon_.terminate();
+        bus_daemon_.waitForFinished(3000);
+    }
+}
+
+void WindowTest::only_table_grows()
+{
+    App app;
+    app._done_analysis(synthetic_findings(30), app.load_id());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+
+    app.resize(100, 100);
+    QTRY_COMPARE(app.size(), QSize(460, 520));
+
+    app.resize(560, 680);
+    QTRY_COMPARE(app.size(), QSize(560, 680));
+    const QList<QWidget *> fixed = {app.drop_zone, app.stats_frame, app.action_frame, app.status_bar};
+    QList<int> heights;
+    for (QWidget *w : fixed)
+        heights << w->height();
+    const int table_height = app.table->height();
+
+    app.resize(560, 900);
+    QTRY_COMPARE(app.size(), QSize(560, 900));
+    QTRY_COMPARE(app.table->height(), table_height + 220);
+    for (int i = 0; i < fixed.size(); ++i)
+        QCOMPARE(fixed[i]->height(), heights[i]);
+    QCOMPARE(app.drop_zone->height(), 130);
+    // The status line stays at the bottom, 18 above the edge.
+    QCOMPARE(app.status_bar->geometry().bottom() + 1, 900 - 18);
+    QCOMPARE(app.status_bar->width(), 560 - 40);
+}
+
+void WindowTest::set_status_hides_open()
+{
+    App app;
+    app._set_status(QStringLiteral("✅"), QStringLiteral("hecho"), true);
+    QVERIFY(placed(app.open_btn));
+    app._set_status(QStringLiteral("⌛"), QStringLiteral("otra cosa"));
+    QVERIFY(!placed(app.open_btn));
+    QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("⌛"));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("otra cosa"));
+    app._set_status(QStringLiteral("✅"), QStringLiteral("hecho"), true);
+    app._set_status();
+    QVERIFY(!placed(app.open_btn));
+    QVERIFY(app.status_icon_lbl->text().isEmpty());
+    QVERIFY(app.status_lbl->text().isEmpty());
+}
+
+void WindowTest::emoji_in_colour()
+{
+    App app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QVERIFY(app.status_icon_lbl->font().families().contains(QStringLiteral("Noto Color Emoji")));
+    for (const char *icon : {"⌛", "🔍", "✅", "⚠️", "❌"}) {
+        app._set_status(QString::fromUtf8(icon), QStringLiteral("x"));
+        QVERIFY2(has_colour(app.status_icon_lbl->grab().toImage()), icon);
+    }
+}
+
+void WindowTest::qt_dialogs_in_spanish()
+{
+    start_up(*qApp);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Abrir"));
+}
+
+void WindowTest::system_scheme_data()
+{
+    QTest::addColumn<uint>("scheme");
+    QTest::addColumn<bool>("old_portal");
+    QTest::addColumn<bool>("palette_dark");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("dark") << 1u << false << false << true;
+    QTest::newRow("light over a dark palette") << 2u << false << true << false;
+    QTest::newRow("no preference: the palette") << 0u << false << true << true;
+    QTest::newRow("dark, portal without ReadOne") << 1u << true << false << true;
+    QTest::newRow("light, portal without ReadOne") << 2u << true << true << false;
+}
+
+void WindowTest::system_scheme()
+{
+    QFETCH(uint, scheme);
+    QFETCH(bool, old_portal);
+    QFETCH(bool, palette_dark);
+    QFETCH(bool, dark);
+    if (bus_address_.isEmpty())
+        QSKIP("no dbus-daemon to run a private bus");
+
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(palette_of_lightness(palette_dark));
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QDBusConnection portal_bus = QDBusConnection::connectToBus(bus_address_, QStringLiteral("portal ") + tag);
+    FakePortal portal;
+    portal.scheme = scheme;
+    portal.old = old_portal;
+    QVERIFY(portal_bus.registerVirtualObject(kPath, &portal));
+    QVERIFY(portal_bus.registerService(kPortal));
+
+    SystemScheme watcher(QDBusConnection::connectToBus(bus_address_, QStringLiteral("client ") + tag));
+    QSignalSpy changed(&watcher, &SystemScheme::changed);
+    if (dark != palette_dark)
+        QTRY_COMPARE(changed.size(), 1);
+    QTRY_COMPARE(watcher.dark(), dark);
+
+    portal_bus.unregisterService(kPortal);
+    portal_bus.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal ") + tag);
+    QDBusConnection::disconnectFromBus(QStringLiteral("client ") + tag);
+    QApplication::setPalette(saved);
+}
+
+void WindowTest::follows_desktop_live()
+{
+    if (bus_address_.isEmpty())
+        QSKIP("no dbus-daemon to run a private bus");
+    QDBusConnection portal_bus = QDBusConnection::connectToBus(bus_address_, QStringLiteral("live portal"));
+    FakePortal portal;
+    portal.scheme = 2;
+    QVERIFY(portal_bus.registerVirtualObject(kPath, &portal));
+    QVERIFY(portal_bus.registerService(kPortal));
+
+    auto *scheme = new SystemScheme(QDBusConnection::connectToBus(bus_address_, QStringLiteral("live client")));
+    App app(scheme);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QCOMPARE(app.appearance_menu->currentText(), QStringLiteral("System"));
+    QTRY_VERIFY(!app.dark_mode());
+
+    announce(portal_bus, 1);
+    QTRY_VERIFY(app.dark_mode());
+    QTRY_COMPARE(app.drop_zone->grab().toImage().pixelColor(60, 65), QColor("#262626"));
+
+    // An explicit choice wins over the desktop, until "System" again.
+    app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    QVERIFY(!app.dark_mode());
+    QCOMPARE(app.drop_zone->grab().toImage().pixelColor(60, 65), QColor("#F5F5F5"));
+    app.appearance_menu->setCurrentText(QStringLiteral("System"));
+    QVERIFY(app.dark_mode());
+
+    // Other settings of the portal are not ours.
+    QDBusMessage other = QDBusMessage::createSignal(kPath, kSettings, QStringLiteral("SettingChanged"));
+    other << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("accent-color")
+          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
+    QVERIFY(portal_bus.send(other));
+    announce(portal_bus, 2);
+    QTRY_VERIFY(!app.dark_mode());
+
+    portal_bus.unregisterService(kPortal);
+    portal_bus.unregisterObject(kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("live portal"));
+}
+
+void WindowTest::palette_fallback()
+{
+    // No bus at all, as under a bare X server.
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(palette_of_lightness(false));
+    auto *scheme = new SystemScheme(QDBusConnection(QStringLiteral("no such bus")));
+    App app(scheme);
+    QVERIFY(!app.dark_mode());
+    QApplication::setPalette(palette_of_lightness(true));
+    QTRY_VERIFY(app.dark_mode());
+    QApplication::setPalette(saved);
+    QTRY_VERIFY(!app.dark_mode());
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/clean.h"
+#include "engine/scan.h"
+#include "ui/placement.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <variant>
+
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orvessa {
+
+class DropZone;
+class SystemScheme;
+
+// What a worker hands back: its result, or the text of its failure.
+template <class T>
+using Outcome = std::variant<T, std::string>;
+
+// The one main window. Members that the window alone calls begin with an
+// underscore; they are public so that tests can drive each step.
+class App : public QWidget {
+    Q_OBJECT
+public:
+    // Whether the platform delivers file drops. Start-up decides it before
+    // the window is made; without it the window has no drop target.
+    static inline bool _DND = QT_CONFIG(draganddrop);
+
+    // While the appearance is "System" the window follows scheme, or the
+    // desktop's portal on the session bus when none is given; App owns it.
+    explicit App(SystemScheme *scheme = nullptr);
+    ~App() override;
+
+    // Document state, written on the GUI thread only.
+    std::optional<QString> pdf_path;
+    Findings findings;
+    std::optional<QString> output_path;
+
+    QComboBox *appearance_menu = nullptr;
+    DropZone *drop_zone = nullptr;
+    QFrame *info_bar = nullptr;
+    QLabel *info_name = nullptr;
+    QLabel *info_meta = nullptr;
+    QProgressBar *progress = nullptr;
+    QFrame *stats_frame = nullptr;
+    QLabel *stat_count = nullptr;
+    QLabel *stat_pages = nullptr;
+    QLabel *stat_type = nullptr;
+    QFrame *table = nullptr;
+    QWidget *table_body = nullptr;
+    QFrame *action_frame = nullptr;
+    QPushButton *clean_btn = nullptr;
+    QFrame *status_bar = nullptr;
+    QLabel *status_icon_lbl = nullptr;
+    QLabel *status_lbl = nullptr;
+    QPushButton *open_btn = nullptr;
+
+    void pick_file();
+    void do_clean();
+
+    // Places one region in column 0 of row of the window's grid.
+    void _show(QWidget *widget, int row, Sticky sticky = Sticky::EW, Pad padx = 20,
+               Pad pady = {0, 8});
+    // Takes regions out of the layout; they keep their contents.
+    void _hide(std::initializer_list<QWidget *> widgets);
+    // Every status set without show_open hides "Abrir".
+    void _set_status(const QString &icon = {}, const QString &msg = {}, bool show_open = false);
+    QLabel *_stat_card(QWidget *parent, int col, const QString &label);
+
+    void _on_drop(const QString &text);
+    void _load_pdf(const QString &path);
+    // Worker bodies: static, so they see only the values they are given.
+    static Outcome<Findings> _run_analysis(const std::string &path);
+    static Outcome<CleanReport> _run_clean(const std::string &in, const std::string &out,
+                                           const Findings &findings);
+    // Completions carry the load they belong to; one of an earlier load
+    // changes nothing.
+    void _done_analysis(const Findings &result, quint64 load);
+    void _done_clean(const CleanReport &report, const QString &out, quint64 load);
+    void _show_error(const QString &msg, quint64 load);
+    void _open_output();
+
+    // "System", "Light" or "Dark"; the option menu shows the same.
+    void set_appearance_mode(const QString &mode);
+    bool dark_mode() const;
+
+    quint64 load_id() const { return load_id_; }
+    bool progress_running() const { return progress_running_; }
+    // Scan and clean threads of the whole process that have not finished.
+    static int workers_running();
+
+private:
+    void _build();
+    void _build_header();
+    void _build_drop_zone();
+    void _build_info_bar();
+    void _build_stats();
+    void _build_table();
+    void _build_action_area();
+    void _build_status_line();
+
+    void _apply_appearance();
+    void _start_progress();
+    void _stop_progress();
+    void _set_clean_action(void (App::*action)());
+    void _clear_table();
+    void _show_results(const FindingsSummary &summary);
+    void _add_row(int index, const Finding &finding);
+
+    QGridLayout *grid_ = nullptr;
+    QGridLayout *status_grid_ = nullptr;
+    SystemScheme *scheme_ = nullptr;
+    QString mode_ = QStringLiteral("System");
+    std::optional<bool> applied_dark_;
+    void (App::*clean_action_)() = &App::do_clean;
+    bool progress_running_ = false;
+    quint64 load_id_ = 0;
+};
+
+} // namespace orvessa

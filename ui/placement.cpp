@@ -1,0 +1,66 @@
+#include "ui/placement.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QWidget>
+#include <QWidgetItem>
+
+namespace orvessa {
+
+namespace {
+
+QSize grown(QSize s, const QMargins &m)
+{
+    const auto add = [](int v, int by) { return v >= QWIDGETSIZE_MAX - by ? QWIDGETSIZE_MAX : v + by; };
+    return {add(s.width(), m.left() + m.right()), add(s.height(), m.top() + m.bottom())};
+}
+
+// A widget item with blank margins of its own around the widget.
+class PaddedItem : public QWidgetItem {
+public:
+    PaddedItem(QWidget *w, const QMargins &margins) : QWidgetItem(w), margins_(margins) {}
+
+    QSize sizeHint() const override { return grown(QWidgetItem::sizeHint(), margins_); }
+    QSize minimumSize() const override { return grown(QWidgetItem::minimumSize(), margins_); }
+    QSize maximumSize() const override { return grown(QWidgetItem::maximumSize(), margins_); }
+    int heightForWidth(int w) const override
+    {
+        const int inner = QWidgetItem::heightForWidth(w - margins_.left() - margins_.right());
+        return inner < 0 ? inner : inner + margins_.top() + margins_.bottom();
+    }
+    void setGeometry(const QRect &r) override { QWidgetItem::setGeometry(r.marginsRemoved(margins_)); }
+    QRect geometry() const override { return QWidgetItem::geometry().marginsAdded(margins_); }
+
+private:
+    QMargins margins_;
+};
+
+QMargins margins(Pad padx, Pad pady)
+{
+    return {padx.before, pady.before, padx.after, pady.after};
+}
+
+} // namespace
+
+void grid_place(QGridLayout *grid, QWidget *widget, int row, int col, Sticky sticky, Pad padx,
+                Pad pady)
+{
+    Qt::Alignment align;
+    if (sticky == Sticky::None)
+        align = Qt::AlignCenter;
+    else if (sticky == Sticky::EW)
+        align = Qt::AlignVCenter;
+    grid->addItem(new PaddedItem(widget, margins(padx, pady)), row, col, 1, 1, align);
+    widget->show();
+}
+
+void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch, Qt::Alignment alignment)
+{
+    auto *item = new PaddedItem(widget, margins(padx, pady));
+    item->setAlignment(alignment);
+    box->addItem(item);
+    box->setStretch(box->count() - 1, stretch);
+    widget->show();
+}
+
+} // namespace orvessa

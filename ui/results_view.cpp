@@ -1,0 +1,96 @@
+// The stat cards and the findings table of a completed scan.
+
+#include "ui/app_window.h"
+
+#include "engine/format.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvessa {
+
+namespace {
+
+// At most this many rows are built; the rest is summed up in one line.
+constexpr int kMaxRows = 80;
+
+QString box_text(const Box &b)
+{
+    const auto f = [](double v) { return QString::fromStdString(format_fixed(v, 1)); };
+    return QStringLiteral("(%1, %2, %3, %4)").arg(f(b.x0), f(b.y0), f(b.x1), f(b.y1));
+}
+
+QLabel *cell(QWidget *row, const QString &text, const QFont &font, int width, const char *role)
+{
+    auto *l = new QLabel(text, row);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (width > 0)
+        l->setFixedWidth(width);
+    if (role)
+        l->setProperty("role", QLatin1String(role));
+    return l;
+}
+
+QLabel *line(QWidget *parent, const QString &text, int pixel_size, const char *role)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(ui_font(pixel_size));
+    l->setProperty("role", QLatin1String(role));
+    return l;
+}
+
+} // namespace
+
+void App::_clear_table()
+{
+    // Deleted at once, not later: a new scan's rows must not sit beside
+    // the old ones for a frame.
+    const auto children = table_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+}
+
+void App::_show_results(const FindingsSummary &summary)
+{
+    stat_count->setText(QString::number(summary.count));
+    stat_pages->setText(QString::number(summary.pages_affected));
+    stat_type->setText(summary.top_code ? QString::fromStdString(*summary.top_code) : QStringLiteral("—"));
+    _show(stats_frame, 4, Sticky::EW, 20, {0, 8});
+    _show(table, 5, Sticky::NSEW, 20, {0, 8});
+
+    _clear_table();
+    auto *box = qobject_cast<QVBoxLayout *>(table_body->layout());
+    if (findings.empty()) {
+        pack(box, line(table_body, QStringLiteral("✓ El PDF no tiene símbolos corruptos"), 13, "clean"), 0, 24,
+             0, Qt::AlignHCenter);
+        return;
+    }
+    const int count = static_cast<int>(findings.size());
+    for (int i = 0; i < std::min(count, kMaxRows); ++i)
+        _add_row(i, findings[static_cast<std::size_t>(i)]);
+    if (count > kMaxRows) {
+        const auto rest = QString::number(count - kMaxRows);
+        pack(box, line(table_body, QStringLiteral("… y %1 símbolo(s) más").arg(rest), 11, "meta"), 0, 6, 0,
+             Qt::AlignHCenter);
+    }
+}
+
+void App::_add_row(int index, const Finding &finding)
+{
+    auto *row = new QFrame(table_body);
+    row->setProperty("role", index % 2 == 0 ? QStringLiteral("row-even") : QStringLiteral("row-odd"));
+    row->setFixedHeight(26);
+    auto *box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    pack(box, cell(row, QString::number(finding.page), ui_font(12), 42, nullptr), {8, 0}, 0);
+    pack(box, cell(row, QString::fromStdString(code_label(finding.codepoint)), code_font(12), 80, "code"), 0, 0);
+    pack(box, cell(row, box_text(finding.bbox), ui_font(11), 0, "meta"), 4, 0);
+    box->addStretch(1);
+    pack(qobject_cast<QVBoxLayout *>(table_body->layout()), row, 0, 1);
+}
+
+} // namespace orvessa

@@ -1,0 +1,261 @@
+// Loading, scanning and cleaning: the GUI-thread steps and their workers.
+
+#include "ui/app_window.h"
+
+#include "ui/file_picker.h"
+#include "ui/size_text.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace orvessa {
+
+namespace {
+
+const QString kBusy = QStringLiteral("⌛");
+const QString kFound = QStringLiteral("🔍");
+const QString kDone = QStringLiteral("✅");
+const QString kWarning = QStringLiteral("⚠️");
+const QString kFailed = QStringLiteral("❌");
+
+const QString kCleanLabel = QStringLiteral("✦  Limpiar PDF");
+
+std::atomic<int> running_workers{0};
+
+std::string native(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+template <class T>
+Outcome<T> guarded(auto &&work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("error desconocido");
+    }
+}
+
+// One detached thread per job, so that none keeps the program alive. It
+// holds no pointer to the window: the outcome is posted to the application
+// object, and on the GUI thread the guard tells whether the window is still
+// there to take it.
+template <class Job, class Deliver>
+void start_worker(App *app, Job job, Deliver deliver)
+{
+    QPointer<App> window(app);
+    ++running_workers;
+    std::thread([window, job = std::move(job), deliver = std::move(deliver)] {
+        auto outcome = job();
+        if (QCoreApplication *loop = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                loop,
+                [window, outcome = std::move(outcome), deliver] {
+                    if (window)
+                        deliver(*window, outcome);
+                },
+                Qt::QueuedConnection);
+        }
+        --running_workers;
+    }).detach();
+}
+
+// Why a file's size cannot be read, or nothing when it can.
+std::optional<QString> unreadable_size(const QString &path, const QString &name,
+                                       std::uintmax_t &size)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p(native(path));
+    const fs::file_status st = fs::status(p, ec);
+    if (st.type() == fs::file_type::not_found)
+        return QStringLiteral("no se encuentra el archivo %1").arg(name);
+    if (!ec && st.type() != fs::file_type::regular)
+        return QStringLiteral("%1 no es un archivo").arg(name);
+    size = ec ? 0 : fs::file_size(p, ec);
+    if (ec)
+        return QStringLiteral("no se puede leer el tamaño de %1").arg(name);
+    return std::nullopt;
+}
+
+} // namespace
+
+int App::workers_running()
+{
+    return running_workers.load();
+}
+
+void App::pick_file()
+{
+    const QString path = file_picker::get_open_file_name(
+        this, QStringLiteral("Seleccionar PDF"),
+        // Qt matches patterns by case on Linux, and "*.*" would hide names
+        // without a dot.
+        QStringLiteral("PDF files (*.pdf *.PDF);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    _load_pdf(path);
+}
+
+void App::_on_drop(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype begin = 0;
+    qsizetype end = trimmed.size();
+    const auto brace = [](QChar c) { return c == u'{' || c == u'}'; };
+    while (begin < end && brace(trimmed[begin]))
+        ++begin;
+    while (end > begin && brace(trimmed[end - 1]))
+        --end;
+    const QString path = trimmed.mid(begin, end - begin);
+    if (path.toLower().endsWith(QLatin1String(".pdf")))
+        _load_pdf(path);
+    else
+        _set_status(kWarning, QStringLiteral("Solo se admiten archivos .pdf"));
+}
+
+void App::_load_pdf(const QString &path)
+{
+    const quint64 load = ++load_id_;
+    pdf_path = path;
+    findings.clear();
+    output_path.reset();
+
+    const QString name = QFileInfo(path).fileName();
+    std::uintmax_t size = 0;
+    const std::optional<QString> problem = unreadable_size(path, name, size);
+
+    info_name->setText(name);
+    info_meta->setText(problem ? QString() : size_text(size));
+    for (QLabel *value : {stat_count, stat_pages, stat_type})
+        value->setText(QStringLiteral("…"));
+    _clear_table();
+    clean_btn->setEnabled(false);
+    clean_btn->setText(kCleanLabel);
+    _set_clean_action(&App::do_clean);
+    status_grid_->removeWidget(open_btn);
+    open_btn->hide();
+    _show(info_bar, 2, Sticky::EW, 20, {0, 4});
+    _show(progress, 3, Sticky::EW, 20, {0, 6});
+    _hide({stats_frame, table});
+
+    if (problem) {
+        _show_error(*problem, load);
+        return;
+    }
+    _start_progress();
+    _set_status(kBusy, QStringLiteral("Analizando PDF…"));
+    start_worker(
+        this, [path = native(path)] { return _run_analysis(path); },
+        [load](App &app, const Outcome<Findings> &outcome) {
+            if (const auto *result = std::get_if<Findings>(&outcome))
+                app._done_analysis(*result, load);
+            else
+                app._show_error(QString::fromStdString(std::get<std::string>(outcome)), load);
+        });
+}
+
+Outcome<Findings> App::_run_analysis(const std::string &path)
+{
+    return guarded<Findings>([&] { return analyze_pdf(path); });
+}
+
+void App::_done_analysis(const Findings &result, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    findings = result;
+    _stop_progress();
+    _hide({progress});
+    const FindingsSummary summary = summarize_findings(findings);
+    _show_results(summary);
+    if (findings.empty()) {
+        _set_status(kDone, QStringLiteral("El PDF ya está limpio, no hay nada que corregir"));
+        clean_btn->setEnabled(false);
+        clean_btn->setText(QStringLiteral("Sin símbolos que eliminar"));
+    } else {
+        _set_status(kFound, QStringLiteral("%1 símbolo(s) detectados en %2 página(s)")
+                                .arg(QString::number(summary.count), QString::number(summary.pages_affected)));
+        clean_btn->setEnabled(true);
+    }
+}
+
+void App::_show_error(const QString &msg, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    _stop_progress();
+    _hide({progress});
+    _set_status(kFailed, QStringLiteral("Error: ") + msg);
+}
+
+void App::do_clean()
+{
+    if (!pdf_path)
+        return;
+    const QString out = QFile::decodeName(QByteArray::fromStdString(clean_output_path(native(*pdf_path))));
+    output_path = out;
+    clean_btn->setEnabled(false);
+    _show(progress, 3, Sticky::EW, 20, {0, 6});
+    _start_progress();
+    _set_status(kBusy, QStringLiteral("Aplicando correcciones…"));
+    const quint64 load = load_id_;
+    start_worker(
+        this,
+        [in = native(*pdf_path), out_native = native(out), list = findings] {
+            return _run_clean(in, out_native, list);
+        },
+        [load, out](App &app, const Outcome<CleanReport> &outcome) {
+            if (const auto *report = std::get_if<CleanReport>(&outcome))
+                app._done_clean(*report, out, load);
+            else
+                app._show_error(QString::fromStdString(std::get<std::string>(outcome)), load);
+        });
+}
+
+Outcome<CleanReport> App::_run_clean(const std::string &in, const std::string &out,
+                                     const Findings &list)
+{
+    return guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list); });
+}
+
+void App::_done_clean(const CleanReport &report, const QString &out, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    _stop_progress();
+    _hide({progress});
+    clean_btn->setEnabled(true);
+    clean_btn->setText(QStringLiteral("✦  Abrir otro PDF"));
+    _set_clean_action(&App::pick_file);
+    QString msg = QStringLiteral("%1 símbolo(s) eliminados  →  %2")
+                      .arg(QString::number(report.removed), QFileInfo(out).fileName());
+    // The copy was read back: what is still in it is not called removed.
+    if (report.remaining > 0)
+        msg += QStringLiteral("  ·  %1 sin eliminar").arg(report.remaining);
+    _set_status(report.remaining > 0 ? kWarning : kDone, msg, true);
+}
+
+void App::_open_output()
+{
+    if (!output_path || !QFileInfo(*output_path).isFile())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(*output_path));
+}
+
+} // namespace orvessa
