@@ -242,6 +242,8 @@ void App::_build_status_line()
     status_bar = named(new QFrame(this), "status_bar");
     status_grid_ = bare_grid(status_bar);
     status_grid_->setColumnStretch(1, 1);
+    // As tall as "Abrir", so the rows above do not jump when it comes and goes.
+    status_bar->setMinimumHeight(28);
     status_icon_lbl = named(label(status_bar, QString(), emoji_font(14)), "status_icon_lbl");
     status_icon_lbl->setFixedWidth(22);
     grid_place(status_grid_, status_icon_lbl, 0, 0, Sticky::None, {0, 6}, 0);

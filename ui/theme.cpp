@@ -181,6 +181,7 @@ QString window_style_sheet(bool dark_mode)
     // Qt's own dialogs opened from the window (the picker without a native
     // helper) inherit this sheet; give them readable defaults.
     rule(QStringLiteral("QDialog { background-color: %1; color: %2; }").arg(c(kWindow), c(kText)));
+    rule(QStringLiteral("QDialog QPushButton { min-height: 26px; }"));
     return s;
 }
 
