@@ -260,7 +260,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
                    const std::vector<PageGroup> &groups, const CleanOptions &options, Attempt &attempt,
                    CleanReport &report)
 {
-    const mu::Context ctx;
+    const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
     std::vector<PageReading> before;
     before.reserve(groups.size());

@@ -19,6 +19,8 @@ struct CleanReport {
 };
 
 struct CleanOptions {
+    Limits limits;
+
     // Test seam: glyphs with these code points also go, as if the content
     // filter had dropped them by mistake.
     std::function<bool(int codepoint)> also_remove;

@@ -1,20 +1,145 @@
 #include "mupdf.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace orvessa::mu {
 
+namespace {
+
+// Each block carries its size in front, so that frees and reallocations
+// keep the count right; 16 bytes keep malloc's alignment.
+constexpr std::size_t kHeader = 16;
+
+Budget &budget_of(fz_context *ctx)
+{
+    return *static_cast<Budget *>(ctx->alloc.user);
+}
+
+bool must_stop(Budget &b)
+{
+    if (!b.armed)
+        return false;
+    if (b.stop == Budget::Stop::deadline || b.stop == Budget::Stop::cancelled)
+        return true;
+    if (b.limits.cancel && b.limits.cancel->load(std::memory_order_relaxed)) {
+        b.stop = Budget::Stop::cancelled;
+        return true;
+    }
+    // Reading the clock costs more than an allocation; once in a while is enough.
+    if (b.limits.deadline && (++b.calls & 255) == 0 && std::chrono::steady_clock::now() > *b.limits.deadline) {
+        b.stop = Budget::Stop::deadline;
+        return true;
+    }
+    return false;
+}
+
+bool fits(const Budget &b, std::size_t extra)
+{
+    return b.used <= b.limits.memory_bytes && extra <= b.limits.memory_bytes - b.used;
+}
+
+void *budget_malloc(void *user, std::size_t size)
+{
+    auto &b = *static_cast<Budget *>(user);
+    if (must_stop(b))
+        return nullptr;
+    if (b.armed && !fits(b, size)) {
+        if (b.stop == Budget::Stop::none)
+            b.stop = Budget::Stop::memory;
+        return nullptr;
+    }
+    auto *p = static_cast<unsigned char *>(std::malloc(size + kHeader));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, &size, sizeof size);
+    b.used += size;
+    return p + kHeader;
+}
+
+void budget_free(void *user, void *ptr)
+{
+    if (!ptr)
+        return;
+    auto &b = *static_cast<Budget *>(user);
+    auto *p = static_cast<unsigned char *>(ptr) - kHeader;
+    std::size_t size;
+    std::memcpy(&size, p, sizeof size);
+    b.used -= size;
+    std::free(p);
+}
+
+void *budget_realloc(void *user, void *old, std::size_t size)
+{
+    if (!old)
+        return budget_malloc(user, size);
+    auto &b = *static_cast<Budget *>(user);
+    auto *p = static_cast<unsigned char *>(old) - kHeader;
+    std::size_t old_size;
+    std::memcpy(&old_size, p, sizeof old_size);
+    if (must_stop(b))
+        return nullptr;
+    if (b.armed && size > old_size && !fits(b, size - old_size)) {
+        if (b.stop == Budget::Stop::none)
+            b.stop = Budget::Stop::memory;
+        return nullptr;
+    }
+    auto *q = static_cast<unsigned char *>(std::realloc(p, size + kHeader));
+    if (!q)
+        return nullptr;
+    std::memcpy(q, &size, sizeof size);
+    b.used = b.used - old_size + size;
+    return q + kHeader;
+}
+
+} // namespace
+
+static void check_limits_of(const Budget &b)
+{
+    switch (b.stop) {
+    case Budget::Stop::none:
+        return;
+    case Budget::Stop::cancelled:
+        throw Cancelled();
+    case Budget::Stop::deadline:
+        throw Error("el documento tarda demasiado; se ha detenido");
+    case Budget::Stop::memory:
+        throw Error("el documento necesita más de " +
+                    (b.limits.memory_bytes >= (1u << 20) ? std::to_string(b.limits.memory_bytes >> 20) + " MB"
+                                                         : std::to_string(b.limits.memory_bytes >> 10) + " KB") +
+                    " de memoria; se ha detenido");
+    }
+}
+
+void check_limits(fz_context *ctx)
+{
+    check_limits_of(budget_of(ctx));
+}
+
 void throw_caught(fz_context *ctx)
 {
+    // A crossed limit shows as a failed allocation; say which limit it was.
+    check_limits(ctx);
     throw Error(fz_caught_message(ctx));
 }
 
-Context::Context() : ctx_(fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT))
+Context::Context(const Limits &limits) : budget_{limits}
 {
+    const fz_alloc_context alloc{&budget_, budget_malloc, budget_realloc, budget_free};
+    // The cache of fonts and images stays well inside the cap.
+    ctx_ = fz_new_context(&alloc, nullptr, std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_bytes / 4));
     if (!ctx_)
-        throw Error("cannot create MuPDF context");
+        throw Error("no se puede preparar MuPDF: falta memoria");
     fz_set_warning_callback(ctx_, nullptr, nullptr);
     fz_set_error_callback(ctx_, nullptr, nullptr);
+    budget_.armed = true;
+    // A call cancelled before it starts ends here.
+    if (must_stop(budget_)) {
+        fz_drop_context(ctx_);
+        check_limits_of(budget_);
+    }
 }
 
 Context::~Context()

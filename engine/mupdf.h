@@ -6,6 +6,7 @@
 // inside the try.
 
 #include "error.h"
+#include "run_limits.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -18,31 +19,51 @@ namespace orvessa::mu {
 
 [[noreturn]] void throw_caught(fz_context *ctx);
 
+// Throws when the call's limits were crossed, also where MuPDF itself caught
+// the failed allocation and went on with less.
+void check_limits(fz_context *ctx);
+
 template <typename R, typename... P, typename... A>
 R call(fz_context *ctx, R (*fn)(fz_context *, P...), A... args)
 {
     if constexpr (std::is_void_v<R>) {
         fz_try(ctx) fn(ctx, args...);
         fz_catch(ctx) throw_caught(ctx);
+        check_limits(ctx);
     } else {
         std::conditional_t<std::is_scalar_v<R>, volatile R, R> result{};
         fz_try(ctx) result = fn(ctx, args...);
         fz_catch(ctx) throw_caught(ctx);
+        check_limits(ctx);
         return result;
     }
 }
 
-// A context of its own for one call of the engine, on one thread. MuPDF's
-// printing of warnings and errors is off: failures travel as exceptions.
+// What a context's allocator counts and watches. Plain fields: a context
+// and its allocator are used by one thread only.
+struct Budget {
+    enum class Stop { none, memory, deadline, cancelled };
+
+    Limits limits;
+    std::size_t used = 0;
+    unsigned calls = 0;
+    Stop stop = Stop::none;  // latched: the first limit crossed
+    bool armed = false;      // off while the context itself is made
+};
+
+// A context of its own for one call of the engine, on one thread, whose
+// memory is capped by the limits. MuPDF's printing of warnings and errors is
+// off: failures travel as exceptions.
 class Context {
 public:
-    Context();
+    explicit Context(const Limits &limits = {});
     ~Context();
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;
     operator fz_context *() const { return ctx_; }
 
 private:
+    Budget budget_;
     fz_context *ctx_;
 };
 

@@ -18,7 +18,8 @@ constexpr int kChunk = 4;
 
 } // namespace
 
-void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path, int count,
+void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
+                            const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work)
 {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -57,7 +58,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
     };
     auto run_own = [&] {
         try {
-            const mu::Context own;
+            const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
             run(own, own_doc.get());
         } catch (...) {

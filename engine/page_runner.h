@@ -15,7 +15,8 @@ namespace orvessa {
 // caller's own context and document serve one of the workers. When any call
 // throws, the others stop early and the failure of the lowest index is
 // rethrown, as a page-by-page loop would have thrown it.
-void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path, int count,
+void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
+                            const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work);
 
 } // namespace orvessa

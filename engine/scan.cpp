@@ -19,14 +19,14 @@ std::string code_label(int codepoint)
     return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-ScanResult scan_pdf(const std::string &path)
+ScanResult scan_pdf(const std::string &path, const Limits &limits)
 {
-    const mu::Context ctx;
+    const mu::Context ctx(limits);
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
     ScanResult result;
     result.pages = mu::call(ctx, pdf_count_pages, doc.get());
     std::vector<Findings> per_page(static_cast<std::size_t>(result.pages));
-    for_each_page_parallel(ctx, doc.get(), path, result.pages, [&](fz_context *c, pdf_document *d, int i) {
+    for_each_page_parallel(ctx, doc.get(), path, limits, result.pages, [&](fz_context *c, pdf_document *d, int i) {
         append_page_findings(c, d, i, per_page[static_cast<std::size_t>(i)]);
     });
     std::size_t total = 0;

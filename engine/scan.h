@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run_limits.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +59,7 @@ struct ScanResult {
 
 // Scans every page of the PDF at path. Throws orvessa::Error on any failure,
 // including a document that needs a password.
-ScanResult scan_pdf(const std::string &path);
+ScanResult scan_pdf(const std::string &path, const Limits &limits = {});
 
 // The findings of scan_pdf alone.
 Findings analyze_pdf(const std::string &path);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "error.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace orvessa {
+
+// How far one engine call may go. Some real-world files make MuPDF run for
+// minutes and take gigabytes; a call that crosses a limit throws.
+struct Limits {
+    // For each MuPDF context of the call (a parallel scan has one a thread).
+    std::size_t memory_bytes = std::size_t{1536} << 20;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    // Set from any thread; the call notices within a few allocations.
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// Thrown when the cancel flag of the call's limits was set.
+class Cancelled : public Error {
+public:
+    Cancelled() : Error("cancelado") {}
+};
+
+} // namespace orvessa
