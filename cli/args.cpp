@@ -5,8 +5,8 @@
 namespace orvessa::cli {
 
 const char *const kUsage =
-    "Uso: orvessa-cli scan  [--json] [--jobs N] [--] RUTA...\n"
-    "     orvessa-cli clean [--json] [--jobs N] [--] RUTA...\n";
+    "Uso: orvessa-cli scan  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli clean [--json] [--jobs N] [--timeout S] [--] RUTA...\n";
 
 const char *const kHelp =
     "Busca símbolos corruptos en la capa de texto de archivos PDF (scan), o\n"
@@ -16,6 +16,7 @@ const char *const kHelp =
     "\n"
     "  --json      un objeto JSON por archivo y línea\n"
     "  --jobs N    archivos procesados a la vez (por omisión, uno por núcleo)\n"
+    "  --timeout S segundos como mucho por archivo (por omisión 60; 0: sin límite)\n"
     "  --          fin de las opciones\n"
     "  -h, --help  esta ayuda\n"
     "\n"
@@ -25,15 +26,28 @@ const char *const kHelp =
 
 namespace {
 
-bool parse_jobs(std::string_view text, unsigned &out)
+bool parse_count(std::string_view text, unsigned min, unsigned &out)
 {
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size() || n == 0)
+    if (ec != std::errc() || end != text.data() + text.size() || n < min)
         return false;
     out = n;
     return true;
 }
+
+// A numeric option given as "--name N" or "--name=N".
+struct NumberOption {
+    std::string_view name;
+    unsigned min;
+    const char *what;
+    unsigned Options::*field;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--jobs", 1, "un número entero de 1 o más", &Options::jobs},
+    {"--timeout", 0, "un número entero de segundos", &Options::timeout},
+};
 
 ParsedArgs usage_error(std::string message)
 {
@@ -73,20 +87,23 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             return ParsedArgs{ParsedArgs::Kind::help, {}, {}};
         } else if (a == "--json") {
             r.options.json = true;
-        } else if (a == "--jobs" || a.starts_with("--jobs=")) {
+        } else {
+            const NumberOption *opt = nullptr;
+            for (const NumberOption &o : kNumberOptions)
+                if (a == o.name || (a.starts_with(o.name) && a.size() > o.name.size() && a[o.name.size()] == '='))
+                    opt = &o;
+            if (!opt)
+                return usage_error("opción desconocida: " + std::string(a));
             std::string_view value;
-            if (a == "--jobs") {
+            if (a == opt->name) {
                 if (i + 1 == args.size())
-                    return usage_error("--jobs necesita un número");
+                    return usage_error(std::string(opt->name) + " necesita " + opt->what);
                 value = args[++i];
             } else {
-                value = a.substr(7);
+                value = a.substr(opt->name.size() + 1);
             }
-            if (!parse_jobs(value, r.options.jobs))
-                return usage_error("--jobs necesita un número entero de 1 o más: " +
-                                   std::string(value));
-        } else {
-            return usage_error("opción desconocida: " + std::string(a));
+            if (!parse_count(value, opt->min, r.options.*opt->field))
+                return usage_error(std::string(opt->name) + " necesita " + opt->what + ": " + std::string(value));
         }
     }
     if (r.options.paths.empty())

@@ -11,7 +11,8 @@ enum class Command { scan, clean };
 struct Options {
     Command command = Command::scan;
     bool json = false;
-    unsigned jobs = 0;  // 0: one per core
+    unsigned jobs = 0;        // 0: one per core
+    unsigned timeout = 60;    // seconds per file; 0: none
     std::vector<std::string> paths;
 };
 

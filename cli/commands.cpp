@@ -6,6 +6,7 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <optional>
@@ -20,18 +21,29 @@ Outcome failure(const std::string &file, const std::string &message, bool json)
     return {2, error_line(file, message, json), !json};
 }
 
-Outcome scan_one(const std::string &file, bool json)
+// The limits of one file: its time counts from its start, scan and clean together.
+Limits limits_for(const Options &options)
 {
-    const ScanResult r = scan_pdf(file);
-    return {r.findings.empty() ? 0 : 1, scan_line(file, r, json), false};
+    Limits limits;
+    if (options.timeout > 0)
+        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout);
+    return limits;
 }
 
-Outcome clean_one(const std::string &file, bool json)
+Outcome scan_one(const std::string &file, const Options &options)
 {
-    const Findings findings = scan_pdf(file).findings;
+    const ScanResult r = scan_pdf(file, limits_for(options));
+    return {r.findings.empty() ? 0 : 1, scan_line(file, r, options.json), false};
+}
+
+Outcome clean_one(const std::string &file, const Options &options)
+{
+    CleanOptions clean;
+    clean.limits = limits_for(options);
+    const Findings findings = scan_pdf(file, clean.limits).findings;
     const std::string output = clean_output_path(file);
-    const CleanReport r = clean_pdf_checked(file, output, findings);
-    return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, json), false};
+    const CleanReport r = clean_pdf_checked(file, output, findings, clean);
+    return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, options.json), false};
 }
 
 } // namespace
@@ -90,7 +102,7 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         if (in.error)
             return failure(in.path, *in.error, json);
         try {
-            return one(in.path, json);
+            return one(in.path, options);
         } catch (const std::exception &e) {
             return failure(in.path, e.what(), json);
         } catch (...) {

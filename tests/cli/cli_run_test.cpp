@@ -214,6 +214,9 @@ TEST(CliUsage, BadArgumentsExitTwoWithUsageOnStderr)
         {"scan", "--jobs", "dos", "a.pdf"},
         {"scan", "--jobs=-1", "a.pdf"},
         {"scan", "a.pdf", "--jobs"},
+        {"scan", "--timeout", "-1", "a.pdf"},
+        {"scan", "--timeout=1.5", "a.pdf"},
+        {"scan", "--timeoutx=1", "a.pdf"},
         {"scan", "--frob", "a.pdf"},
         {"scan", "-x.pdf"},
     };
@@ -243,7 +246,7 @@ TEST(CliArgs, DoubleDashEndsTheOptions)
     EXPECT_TRUE(run.err.starts_with("--json: Error: ")) << run.err;
 
     // Before "--", options may also follow the paths.
-    const CliRun json = run_cli({"scan", "./-x.pdf", "--json"}, {dir.path(), {}});
+    const CliRun json = run_cli({"scan", "./-x.pdf", "--json", "--timeout=5"}, {dir.path(), {}});
     EXPECT_EQ(json.exit_code, 1);
     EXPECT_EQ(json_files(json), std::vector<std::string>{"./-x.pdf"});
 }
