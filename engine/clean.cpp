@@ -1,12 +1,14 @@
 #include "clean.h"
 
 #include "mupdf.h"
+#include "page_runner.h"
 #include "page_text.h"
 #include "save.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -182,12 +184,10 @@ fz_rect mark_rect(fz_context *ctx, pdf_annot *annot)
     return pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rect));
 }
 
-// Redacts the group's findings on its page and returns what the page read
-// before, for the check of the written copy.
-PageReading clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
+// Redacts the group's findings on its page.
+void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
 {
     const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
-    PageReading before = read_page(ctx, page.get());
 
     const mu::Obj contents(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Contents)));
     const mu::Obj annots(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Annots)));
@@ -219,7 +219,6 @@ PageReading clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &grou
         mu::call(ctx, pdf_delete_annot, page.get(), m.get());
     if (!annots)
         mu::call(ctx, put_entry, page.get(), PDF_NAME(Annots), static_cast<pdf_obj *>(nullptr));
-    return before;
 }
 
 PageReading read_page_at(fz_context *ctx, pdf_document *doc, int page_number)
@@ -262,11 +261,17 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
-    std::vector<PageReading> before;
-    before.reserve(groups.size());
+
+    // What each page with findings reads before anything changes, read on
+    // every core; then the redaction, on this thread's document alone.
+    std::vector<PageReading> before(groups.size());
+    for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
+                           [&](fz_context *c, pdf_document *d, int i) {
+                               before[i] = read_page_at(c, d, groups[i].page);
+                           });
     for (const PageGroup &group : groups)
-        before.push_back(attempt.keep.count(group.page) ? read_page_at(ctx, doc.get(), group.page)
-                                                        : clean_page(ctx, doc.get(), group, options));
+        if (!attempt.keep.count(group.page))
+            clean_page(ctx, doc.get(), group, options);
 
     pdf_write_options opts = pdf_default_write_options;
     // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
@@ -280,17 +285,25 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     if (page_count(ctx, copy.get()) != page_count(ctx, doc.get()))
         return Verdict::lost_pages;
 
+    // The same pages as the written copy holds them. A page the save left
+    // unreadable counts as lost; a crossed limit ends the call.
+    std::vector<std::optional<PageReading>> after(groups.size());
+    for_each_page_parallel(ctx, copy.get(), pending.path(), options.limits, static_cast<int>(groups.size()),
+                           [&](fz_context *c, pdf_document *d, int i) {
+                               try {
+                                   after[i] = read_page_at(c, d, groups[i].page);
+                               } catch (const Error &) {
+                                   mu::check_limits(c);
+                               }
+                           });
+
     report = CleanReport{};
     bool lost = false;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const PageGroup &group = groups[i];
-        PageReading after;
-        try {
-            after = read_page_at(ctx, copy.get(), group.page);
-        } catch (const Error &) {
-            return Verdict::lost_pages;  // the save left a page that cannot be read
-        }
-        if (lost_others(before[i], after)) {
+        if (!after[i])
+            return Verdict::lost_pages;
+        if (lost_others(before[i], *after[i])) {
             // A page left as it was that still loses text was broken by
             // the save itself, not by the redaction.
             if (attempt.keep.count(group.page))
@@ -299,7 +312,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             lost = true;
             continue;
         }
-        report.remaining += count_remaining(group, after);
+        report.remaining += count_remaining(group, *after[i]);
         if (attempt.keep.count(group.page))
             report.pages_restored.push_back(group.page);
     }
