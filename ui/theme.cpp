@@ -178,10 +178,15 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     rule(QStringLiteral("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
-    // Qt's own dialogs opened from the window (the picker without a native
-    // helper) inherit this sheet; give them readable defaults.
+    // Qt's own dialogs opened from the window (the picker where no native
+    // one is offered) take this sheet but not the window's palette.
     rule(QStringLiteral("QDialog { background-color: %1; color: %2; }").arg(c(kWindow), c(kText)));
     rule(QStringLiteral("QDialog QPushButton { min-height: 26px; }"));
+    rule(QStringLiteral("QDialog QAbstractItemView, QDialog QLineEdit, QDialog QComboBox { background-color: %1; color: %2; border: 1px solid %3; selection-background-color: %4; selection-color: %5; }")
+             .arg(c(kPopupFill), c(kText), c(kPopupBorder), c(kAccent), c(kAccentText)));
+    rule(QStringLiteral("QDialog QHeaderView::section { background-color: %1; color: %2; border: none; border-right: 1px solid %3; padding: 2px 6px; }")
+             .arg(c(kCaptionFill), c(kText), c(kPopupBorder)));
+    rule(QStringLiteral("QDialog QToolButton { background: transparent; border: none; }"));
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include <QDBusVirtualObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -82,6 +83,7 @@ class WindowTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void widgets_named();
     void only_table_grows();
     void set_status_hides_open();
     void emoji_in_colour();
@@ -113,6 +115,24 @@ void WindowTest::cleanupTestCase()
         bus_daemon_.terminate();
         bus_daemon_.waitForFinished(3000);
     }
+}
+
+void WindowTest::widgets_named()
+{
+    App app;
+    const std::pair<const char *, QWidget *> members[] = {
+        {"drop_zone", app.drop_zone},       {"info_bar", app.info_bar},
+        {"info_name", app.info_name},       {"info_meta", app.info_meta},
+        {"progress", app.progress},         {"stats_frame", app.stats_frame},
+        {"stat_count", app.stat_count},     {"stat_pages", app.stat_pages},
+        {"stat_type", app.stat_type},       {"table", app.table},
+        {"table_body", app.table_body},     {"action_frame", app.action_frame},
+        {"clean_btn", app.clean_btn},       {"status_bar", app.status_bar},
+        {"status_icon_lbl", app.status_icon_lbl}, {"status_lbl", app.status_lbl},
+        {"open_btn", app.open_btn},         {"appearance_menu", app.appearance_menu},
+    };
+    for (const auto &[name, widget] : members)
+        QVERIFY2(widget && app.findChild<QWidget *>(QLatin1String(name)) == widget, name);
 }
 
 void WindowTest::only_table_grows()
