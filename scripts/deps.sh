@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev
     fonts-noto-color-emoji locales
+    dbus-daemon xdg-utils qt6-gtk-platformtheme
 )
 
 missing=()

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -81,9 +84,11 @@ public:
     void _on_drop(const QString &text);
     void _load_pdf(const QString &path);
     // Worker bodies: static, so they see only the values they are given.
-    static Outcome<Findings> _run_analysis(const std::string &path);
+    // cancel is the worker's own flag: a new load sets the one of the scan
+    // it replaces, and closing the window sets every one.
+    static Outcome<Findings> _run_analysis(const std::string &path, const std::atomic<bool> *cancel = nullptr);
     static Outcome<CleanReport> _run_clean(const std::string &in, const std::string &out,
-                                           const Findings &findings);
+                                           const Findings &findings, const std::atomic<bool> *cancel = nullptr);
     // Completions carry the load they belong to; one of an earlier load
     // changes nothing.
     void _done_analysis(const Findings &result, quint64 load);
@@ -99,6 +104,12 @@ public:
     bool progress_running() const { return progress_running_; }
     // Scan and clean threads of the whole process that have not finished.
     static int workers_running();
+    // Asks every running worker to stop and waits up to timeout for them;
+    // true when none runs any more. Cancelled, a worker ends within moments
+    // and leaves no file behind.
+    static bool stop_workers(std::chrono::milliseconds timeout);
+    // The cancel flag of the current load's scan, for tests.
+    const std::atomic<bool> *scan_cancel_flag() const { return scan_cancel_.get(); }
 
 private:
     void _build();
@@ -126,6 +137,7 @@ private:
     void (App::*clean_action_)() = &App::do_clean;
     bool progress_running_ = false;
     quint64 load_id_ = 0;
+    std::shared_ptr<std::atomic<bool>> scan_cancel_;
 };
 
 } // namespace orvessa

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
@@ -14,10 +15,11 @@ int main(int argc, char *argv[])
     orvessa::App window;
     window.show();
     const int rc = QApplication::exec();
-    // A worker still inside the engine must not meet the teardown of Qt and
-    // of static objects, so the program ends here; the engine saves a copy
-    // atomically, so none is left half written.
-    if (orvessa::App::workers_running() > 0)
+    // Closing the window stops the workers; cancelled, each unwinds within
+    // moments and removes its temporary file. One that does not must not
+    // meet the teardown of Qt and of static objects, so the program ends
+    // here; the engine saves atomically, so no copy is left half written.
+    if (!orvessa::App::stop_workers(std::chrono::seconds(2)))
         std::quick_exit(rc);
     return rc;
 }

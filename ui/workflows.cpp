@@ -18,6 +18,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace orvessa {
@@ -33,6 +36,20 @@ const QString kFailed = QStringLiteral("❌");
 const QString kCleanLabel = QStringLiteral("✦  Limpiar PDF");
 
 std::atomic<int> running_workers{0};
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The cancel flags of the workers that run, so that closing the window can
+// stop them all.
+std::mutex flags_mutex;
+std::vector<CancelFlag> worker_flags;
+
+Limits limits_with(const std::atomic<bool> *cancel)
+{
+    Limits limits;
+    limits.cancel = cancel;
+    return limits;
+}
 
 std::string native(const QString &path)
 {
@@ -56,12 +73,20 @@ Outcome<T> guarded(auto &&work)
 // object, and on the GUI thread the guard tells whether the window is still
 // there to take it.
 template <class Job, class Deliver>
-void start_worker(App *app, Job job, Deliver deliver)
+void start_worker(App *app, CancelFlag cancel, Job job, Deliver deliver)
 {
     QPointer<App> window(app);
     ++running_workers;
-    std::thread([window, job = std::move(job), deliver = std::move(deliver)] {
-        auto outcome = job();
+    {
+        const std::lock_guard lock(flags_mutex);
+        worker_flags.push_back(cancel);
+    }
+    std::thread([window, cancel, job = std::move(job), deliver = std::move(deliver)] {
+        auto outcome = job(cancel.get());
+        {
+            const std::lock_guard lock(flags_mutex);
+            std::erase(worker_flags, cancel);
+        }
         if (QCoreApplication *loop = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
                 loop,
@@ -98,6 +123,20 @@ std::optional<QString> unreadable_size(const QString &path, const QString &name,
 int App::workers_running()
 {
     return running_workers.load();
+}
+
+bool App::stop_workers(std::chrono::milliseconds timeout)
+{
+    {
+        const std::lock_guard lock(flags_mutex);
+        for (const CancelFlag &flag : worker_flags)
+            flag->store(true);
+    }
+    // Plain waiting, no event loop: the window is gone and nothing is shown.
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (running_workers.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return running_workers.load() == 0;
 }
 
 void App::pick_file()
@@ -160,8 +199,12 @@ void App::_load_pdf(const QString &path)
     }
     _start_progress();
     _set_status(kBusy, QStringLiteral("Analizando PDF…"));
+    // The scan this load replaces is of no use any more.
+    if (scan_cancel_)
+        scan_cancel_->store(true);
+    scan_cancel_ = std::make_shared<std::atomic<bool>>(false);
     start_worker(
-        this, [path = native(path)] { return _run_analysis(path); },
+        this, scan_cancel_, [path = native(path)](const std::atomic<bool> *cancel) { return _run_analysis(path, cancel); },
         [load](App &app, const Outcome<Findings> &outcome) {
             if (const auto *result = std::get_if<Findings>(&outcome))
                 app._done_analysis(*result, load);
@@ -170,9 +213,9 @@ void App::_load_pdf(const QString &path)
         });
 }
 
-Outcome<Findings> App::_run_analysis(const std::string &path)
+Outcome<Findings> App::_run_analysis(const std::string &path, const std::atomic<bool> *cancel)
 {
-    return guarded<Findings>([&] { return analyze_pdf(path); });
+    return guarded<Findings>([&] { return scan_pdf(path, limits_with(cancel)).findings; });
 }
 
 void App::_done_analysis(const Findings &result, quint64 load)
@@ -215,10 +258,12 @@ void App::do_clean()
     _start_progress();
     _set_status(kBusy, QStringLiteral("Aplicando correcciones…"));
     const quint64 load = load_id_;
+    // A clean the user asked for runs to its end even if another file is
+    // loaded meanwhile; only closing the window stops it.
     start_worker(
-        this,
-        [in = native(*pdf_path), out_native = native(out), list = findings] {
-            return _run_clean(in, out_native, list);
+        this, std::make_shared<std::atomic<bool>>(false),
+        [in = native(*pdf_path), out_native = native(out), list = findings](const std::atomic<bool> *cancel) {
+            return _run_clean(in, out_native, list, cancel);
         },
         [load, out](App &app, const Outcome<CleanReport> &outcome) {
             if (const auto *report = std::get_if<CleanReport>(&outcome))
@@ -229,9 +274,11 @@ void App::do_clean()
 }
 
 Outcome<CleanReport> App::_run_clean(const std::string &in, const std::string &out,
-                                     const Findings &list)
+                                     const Findings &list, const std::atomic<bool> *cancel)
 {
-    return guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list); });
+    CleanOptions options;
+    options.limits = limits_with(cancel);
+    return guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list, options); });
 }
 
 void App::_done_clean(const CleanReport &report, const QString &out, quint64 load)

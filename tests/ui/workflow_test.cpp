@@ -53,6 +53,7 @@ private Q_SLOTS:
     void drop_events();
     void second_load_after_clean();
     void stale_results_dropped();
+    void cancelled_workers_end_without_a_file();
     void clean_message_data();
     void clean_message();
     void open_output();
@@ -292,7 +293,11 @@ void WorkflowTest::stale_results_dropped()
     // Two loads in a row: A's scan ends when it ends, B's result stands.
     app._on_drop(write_report(dir, "a.pdf"));
     const quint64 a = app.load_id();
+    const std::atomic<bool> *a_cancel = app.scan_cancel_flag();
+    QVERIFY(a_cancel && !a_cancel->load());
     app._on_drop(write_clean(dir, "b.pdf"));
+    QVERIFY(a_cancel->load());  // B's load stops A's scan
+    QVERIFY(!app.scan_cancel_flag()->load());
     settle();
     QCOMPARE(app.status_lbl->text(), QStringLiteral("El PDF ya está limpio, no hay nada que corregir"));
     QCOMPARE(app.info_name->text(), QStringLiteral("b.pdf"));
@@ -315,6 +320,18 @@ void WorkflowTest::stale_results_dropped()
     QCOMPARE(app.info_name->text(), QStringLiteral("c.pdf"));
     QCOMPARE(app.clean_btn->text(), QStringLiteral("Sin símbolos que eliminar"));
     QVERIFY(!placed(app.open_btn));
+}
+
+void WorkflowTest::cancelled_workers_end_without_a_file()
+{
+    testing::TempDir dir;
+    const std::string in = write_report(dir).toStdString();
+    const std::atomic<bool> cancelled{true};
+    const auto scan = App::_run_analysis(in, &cancelled);
+    QCOMPARE(QString::fromStdString(std::get<std::string>(scan)), QStringLiteral("cancelado"));
+    const auto clean = App::_run_clean(in, dir.file("report_clean.pdf"), synthetic_findings(3), &cancelled);
+    QVERIFY(std::holds_alternative<std::string>(clean));
+    QCOMPARE(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void WorkflowTest::clean_message_data()
@@ -413,6 +430,12 @@ void WorkflowTest::window_gone_mid_work()
     enter(*app, state, dir);
     QVERIFY(app->progress_running());
     app.reset();
+    // Closing stops the worker at once, and it leaves no temporary file.
+    const auto start = std::chrono::steady_clock::now();
+    QVERIFY(App::stop_workers(std::chrono::seconds(2)));
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
+    const QStringList left = QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(QStringLiteral(".orvessa-tmp")).isEmpty(), qPrintable(left.join(' ')));
     // The worker's result finds no window and is let go.
     settle();
 }
