@@ -1,0 +1,109 @@
+// Scan, clean and scan memory of the 1500-page document, each against the
+// one-thread MuPDF reference of the same run.
+
+#include "engine_bench.h"
+
+#include "clean.h"
+#include "fixture.h"
+#include "harness.h"
+#include "pdf_writer.h"
+#include "reference.h"
+#include "scan.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace orvessa::bench {
+
+namespace {
+
+constexpr int kPages = 1500;
+
+} // namespace
+
+long long child_peak(const std::string &what, const std::string &path)
+{
+    const std::string out = run_self({"--child", what, path});
+    const std::size_t at = out.find("peak ");
+    if (at == std::string::npos)
+        throw std::runtime_error("child printed no peak: " + out);
+    return std::atoll(out.c_str() + at + 5);
+}
+
+std::string ms(double seconds)
+{
+    return fixed(seconds * 1000, 0) + " ms";
+}
+
+std::string mib(double bytes)
+{
+    return fixed(bytes / (1 << 20), 1) + " MiB";
+}
+
+int child_run(const std::string &what, const std::string &path)
+{
+    if (what == "ref") {
+        reference_scan(path);
+    } else if (what == "scan") {
+        std::printf("findings %zu\n", scan_pdf(path).findings.size());
+    } else if (what == "ref-clean") {
+        std::printf("marks %d\n", reference_clean(path, path + ".ref-clean.pdf"));
+    } else if (what == "clean") {
+        const CleanReport r = clean_pdf_checked(path, path + ".clean.pdf", scan_pdf(path).findings);
+        std::printf("removed %d remaining %d\n", r.removed, r.remaining);
+    } else if (what != "idle") {  // idle: the process alone, libraries and no document
+        throw std::invalid_argument("unknown child: " + what);
+    }
+    std::printf("peak %lld\n", peak_rss_bytes());
+    return 0;
+}
+
+void run_ratios(const Options &opt)
+{
+    const std::string doc = opt.folder + "/doc-1500.pdf";
+    write_document(doc, kPages, 1);
+
+    // Warm the page cache and check that both sides see the document alike.
+    if (reference_scan(doc) != kPages)
+        throw std::runtime_error("reference read the wrong page count");
+    const ScanResult warm = scan_pdf(doc);
+    if (warm.pages != kPages || warm.findings.size() != kPages)
+        throw std::runtime_error("scan of the benchmark document found " +
+                                 std::to_string(warm.findings.size()) + " findings");
+
+    const Paired scan = interleaved(opt.runs, [&] { reference_scan(doc); }, [&] { scan_pdf(doc); });
+    print_row({"scan wall time / one-thread extraction (1500 pages)", ms(scan.ours), ms(scan.ref),
+               fixed(scan.ratio, 2), "≤ 0.55", scan.ratio <= 0.55});
+
+    const std::string ref_out = opt.folder + "/ref-clean.pdf";
+    const std::string our_out = opt.folder + "/doc-1500_clean.pdf";
+    CleanReport report;
+    int ref_marks = 0;
+    const Paired clean = interleaved(
+        opt.runs, [&] { ref_marks = reference_clean(doc, ref_out); },
+        [&] { report = clean_pdf_checked(doc, our_out, scan_pdf(doc).findings); });
+    print_row({"clean wall time (scan, clean, check) / one-thread clean reference", ms(clean.ours),
+               ms(clean.ref), fixed(clean.ratio, 2), "≤ 1.2", clean.ratio <= 1.2});
+    if (report.removed != kPages || ref_marks != kPages)
+        throw std::runtime_error("clean removed " + std::to_string(report.removed) + ", reference marked " +
+                                 std::to_string(ref_marks));
+    if (!scan_pdf(ref_out).findings.empty() || !scan_pdf(our_out).findings.empty())
+        throw std::runtime_error("a cleaned copy still holds findings");
+
+    std::vector<double> ours, ref, ratio;
+    for (int i = 0; i < opt.runs; ++i) {
+        ref.push_back(static_cast<double>(child_peak("ref", doc)));
+        ours.push_back(static_cast<double>(child_peak("scan", doc)));
+        ratio.push_back(ours.back() / ref.back());
+    }
+    const double idle = static_cast<double>(child_peak("idle", doc));
+    const double r = median(ratio);
+    print_row({"peak memory of a scan / the reference's", mib(median(ours)), mib(median(ref)), fixed(r, 2),
+               "≤ 1.3", r <= 1.3});
+    print_note("peak memory of the measuring process alone, without a document: " + mib(idle));
+}
+
+} // namespace orvessa::bench

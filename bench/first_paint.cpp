@@ -1,0 +1,75 @@
+// bench_first_paint BARE APP [LABEL] [--runs N]
+// Start to first painted window of the program's window against a bare Qt
+// window, each a fresh child process on the platform in QT_QPA_PLATFORM.
+// LABEL, a bare window with one line of text, shows what the first font costs.
+
+#include "harness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+long long monotonic_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+double start_to_paint(const std::string &program)
+{
+    const long long start = monotonic_ns();
+    const std::string out = orvessa::bench::run_program(program, {});
+    const std::size_t at = out.find("painted ");
+    if (at == std::string::npos)
+        throw std::runtime_error(program + " never painted: " + out);
+    return static_cast<double>(std::atoll(out.c_str() + at + 8) - start) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace orvessa::bench;
+    try {
+        std::vector<std::string> programs;
+        int runs = 7;
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+                runs = std::max(1, std::atoi(argv[++i]));
+            else
+                programs.push_back(argv[i]);
+        }
+        if (programs.size() < 2)
+            throw std::invalid_argument("usage: bench_first_paint BARE APP [LABEL] [--runs N]");
+        for (const std::string &p : programs)
+            start_to_paint(p);  // the libraries into the page cache
+        // In turn, as interleaved() does, but the figure is up to the paint,
+        // not the child's whole life.
+        std::vector<double> bare, app, label, ratio;
+        for (int i = 0; i < runs; ++i) {
+            bare.push_back(start_to_paint(programs[0]));
+            app.push_back(start_to_paint(programs[1]));
+            ratio.push_back(app.back() / bare.back());
+            if (programs.size() > 2)
+                label.push_back(start_to_paint(programs[2]));
+        }
+        const double r = median(ratio);
+        print_header();
+        print_row({"start to first painted window / a bare Qt window's", fixed(median(app) * 1e3, 0) + " ms",
+                   fixed(median(bare) * 1e3, 0) + " ms", fixed(r, 2), "≤ 1.5", r <= 1.5});
+        if (!label.empty())
+            print_note("a bare window with one line of text: " + fixed(median(label) * 1e3, 0) + " ms");
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_first_paint: %s\n", e.what());
+        return 1;
+    }
+}

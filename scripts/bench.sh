@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds in Release and runs every benchmark; each figure is a ratio against
+# a reference measured in the same run. Writes the growth plot to
+# docs/scan-growth.png and everything printed to build-bench/bench-results.txt.
+# BENCH_RUNS sets the runs of each engine figure (5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+if ! command -v gnuplot >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "gnuplot is missing. Run this as root (or with sudo)." >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends gnuplot-nox
+fi
+
+build=build-bench
+runs=${BENCH_RUNS:-5}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF -DORVESSA_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target \
+    bench_engine bench_ui bench_first_paint bench_window_bare bench_window_label bench_window_app
+
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+results="$build/bench-results.txt"
+growth="$build/growth.dat"
+{
+    echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(free -g | awk '/^Mem:/ {print $2}') GiB RAM"
+    echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+    # The parallel scan is measured against one thread: busy cores make it look slower.
+    awk -v n="$(nproc)" '$1 > 0.3 * n { print "warning: the machine is busy; the figures of the parallel scan need idle cores" }' /proc/loadavg
+    echo
+    "$build/bench/bench_engine" --runs "$runs" --growth-data "$growth"
+    echo
+    "$build/bench/bench_ui" --runs 3
+    echo
+    "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" "$build/bench/bench_window_app" \
+        "$build/bench/bench_window_label" --runs 7
+    echo
+    echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+} | tee "$results"
+
+gnuplot <<EOF
+set terminal pngcairo size 800,480 font "sans,11"
+set output "docs/scan-growth.png"
+set title "Scan time against pages (1 finding a page)"
+set xlabel "pages"
+set ylabel "wall time (s)"
+set key top left
+set grid
+set xrange [0:*]
+set yrange [0:*]
+plot "$growth" using 1:3 with linespoints lw 2 pt 7 title "one-thread extraction (reference)", \
+     "$growth" using 1:2 with linespoints lw 2 pt 5 title "orvessa scan"
+EOF
+
+echo
+echo "Figures:"
+grep '^| ' "$results" | awk '!(/^\| figure/ && seen++)' | sed '1a|---|---|---|---|---|---|'
+echo "Plot: docs/scan-growth.png"
