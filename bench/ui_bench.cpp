@@ -1,4 +1,4 @@
-// bench_ui [--runs N]
+// bench_ui [--runs N] [--view-only]
 // The window's event loop while it scans and cleans the 1500-page document,
 // and the building of its results view. Run on QT_QPA_PLATFORM=offscreen.
 
@@ -96,51 +96,67 @@ std::string ms(double seconds)
     return fixed(seconds * 1e3, 1) + " ms";
 }
 
+void stall_figures(App &app, int runs)
+{
+    const testing::TempDir dir;
+    const std::string doc = dir.file("doc-1500.pdf");
+    write_document(doc, 1500, 1);
+    std::vector<double> scan, clean, worst;
+    for (int i = 0; i < runs; ++i) {
+        const Stalls s = measure_stalls(app, QString::fromStdString(doc));
+        scan.push_back(s.scan);
+        clean.push_back(s.clean);
+        worst.push_back(std::max(s.scan, s.clean));
+    }
+    const double w = median(worst);
+    print_row({"longest stall of the event loop, scan and clean of 1500 pages", ms(w), "", ms(w), "< 50 ms",
+               w < 0.050});
+    print_note("longest gap between 5 ms ticks, median of " + std::to_string(runs) + ": scanning " +
+               ms(median(scan)) + ", cleaning " + ms(median(clean)) + "; worst of all runs " +
+               ms(*std::max_element(worst.begin(), worst.end())));
+}
+
+void view_figures(App &app, int runs)
+{
+    const Findings list = synthetic(1000);
+    std::vector<double> build, shown;
+    for (int i = 0; i < runs; ++i) {
+        build.push_back(seconds_of([&] { app._done_analysis(list, app.load_id()); }));
+        // What follows on screen: layout and one paint of the whole window.
+        shown.push_back(seconds_of([&] {
+            QApplication::processEvents();
+            app.repaint();
+        }));
+    }
+    const double b = median(build);
+    print_row({"building the results view for 1000 findings", ms(b), "", ms(b), "< 30 ms", b < 0.030});
+    print_note("then layout and a repaint of the window: " + ms(median(shown)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     try {
-        const int runs = argc == 3 && std::string(argv[1]) == "--runs" ? std::max(1, std::atoi(argv[2])) : 3;
+        int runs = 3;
+        bool view_only = false;  // for a profiler: the results view alone
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--runs" && i + 1 < argc)
+                runs = std::max(1, std::atoi(argv[++i]));
+            else if (a == "--view-only")
+                view_only = true;
+        }
         QApplication qapp(argc, argv);
         start_up(qapp);
         App app;
         app.show();
         QApplication::processEvents();
 
-        const testing::TempDir dir;
-        const std::string doc = dir.file("doc-1500.pdf");
-        write_document(doc, 1500, 1);
-        const QString path = QString::fromStdString(doc);
-
         print_header();
-        std::vector<double> scan, clean, worst;
-        for (int i = 0; i < runs; ++i) {
-            const Stalls s = measure_stalls(app, path);
-            scan.push_back(s.scan);
-            clean.push_back(s.clean);
-            worst.push_back(std::max(s.scan, s.clean));
-        }
-        const double w = median(worst);
-        print_row({"longest stall of the event loop, scan and clean of 1500 pages", ms(w), "", ms(w), "< 50 ms",
-                   w < 0.050});
-        print_note("longest gap between 5 ms ticks, median of " + std::to_string(runs) + ": scanning " +
-                   ms(median(scan)) + ", cleaning " + ms(median(clean)) + "; worst of all runs " +
-                   ms(*std::max_element(worst.begin(), worst.end())));
-
-        const Findings list = synthetic(1000);
-        std::vector<double> build, shown;
-        for (int i = 0; i < std::max(runs, 9); ++i) {
-            build.push_back(seconds_of([&] { app._done_analysis(list, app.load_id()); }));
-            // What follows on screen: layout and one paint of the whole window.
-            shown.push_back(seconds_of([&] {
-                QApplication::processEvents();
-                app.repaint();
-            }));
-        }
-        const double b = median(build);
-        print_row({"building the results view for 1000 findings", ms(b), "", ms(b), "< 30 ms", b < 0.030});
-        print_note("then layout and a repaint of the window: " + ms(median(shown)));
+        if (!view_only)
+            stall_figures(app, runs);
+        view_figures(app, std::max(runs, 9));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_ui: %s\n", e.what());
