@@ -81,9 +81,12 @@ PageReading read_page(fz_context *ctx, pdf_page *page)
 {
     PageReading r;
     const mu::StextPage text = mu::extract_text(ctx, page);
-    mu::for_each_char(text.get(), [&](int cp, const fz_rect &box) {
+    mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &ch) {
         const auto c = static_cast<char32_t>(cp);
+        fz_rect box;
         if (is_garbage_char(c)) {
+            if (!mu::char_box(ch, box))
+                return;
             const Box b = rounded_box(box);
             ++r.flagged[{cp, {b.x0, b.y0, b.x1, b.y1}}];
         } else if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r') {
@@ -265,10 +268,13 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // What each page with findings reads before anything changes, read on
     // every core; then the redaction, on this thread's document alone.
     std::vector<PageReading> before(groups.size());
-    for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
-                           [&](fz_context *c, pdf_document *d, int i) {
-                               before[i] = read_page_at(c, d, groups[i].page);
-                           });
+    {
+        const mu::PageTree tree(ctx, doc.get());  // dropped before the document changes
+        for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
+                               [&](fz_context *c, pdf_document *d, int i) {
+                                   before[i] = read_page_at(c, d, groups[i].page);
+                               });
+    }
     for (const PageGroup &group : groups)
         if (!attempt.keep.count(group.page))
             clean_page(ctx, doc.get(), group, options);
@@ -288,6 +294,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // The same pages as the written copy holds them. A page the save left
     // unreadable counts as lost; a crossed limit ends the call.
     std::vector<std::optional<PageReading>> after(groups.size());
+    const mu::PageTree copy_tree(ctx, copy.get());
     for_each_page_parallel(ctx, copy.get(), pending.path(), options.limits, static_cast<int>(groups.size()),
                            [&](fz_context *c, pdf_document *d, int i) {
                                try {

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 namespace orvessa::mu {
 
 namespace {
 
-// Each block carries its size in front, so that frees and reallocations
-// keep the count right; 16 bytes keep malloc's alignment.
-constexpr std::size_t kHeader = 16;
 
 Budget &budget_of(fz_context *ctx)
 {
@@ -51,12 +49,10 @@ void *budget_malloc(void *user, std::size_t size)
             b.stop = Budget::Stop::memory;
         return nullptr;
     }
-    auto *p = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (!p)
-        return nullptr;
-    std::memcpy(p, &size, sizeof size);
-    b.used += size;
-    return p + kHeader;
+    void *p = std::malloc(size);
+    if (p)
+        b.used += malloc_usable_size(p);
+    return p;
 }
 
 void budget_free(void *user, void *ptr)
@@ -64,11 +60,8 @@ void budget_free(void *user, void *ptr)
     if (!ptr)
         return;
     auto &b = *static_cast<Budget *>(user);
-    auto *p = static_cast<unsigned char *>(ptr) - kHeader;
-    std::size_t size;
-    std::memcpy(&size, p, sizeof size);
-    b.used -= size;
-    std::free(p);
+    b.used -= malloc_usable_size(ptr);
+    std::free(ptr);
 }
 
 void *budget_realloc(void *user, void *old, std::size_t size)
@@ -76,9 +69,7 @@ void *budget_realloc(void *user, void *old, std::size_t size)
     if (!old)
         return budget_malloc(user, size);
     auto &b = *static_cast<Budget *>(user);
-    auto *p = static_cast<unsigned char *>(old) - kHeader;
-    std::size_t old_size;
-    std::memcpy(&old_size, p, sizeof old_size);
+    const std::size_t old_size = malloc_usable_size(old);
     if (must_stop(b))
         return nullptr;
     if (b.armed && size > old_size && !fits(b, size - old_size)) {
@@ -86,12 +77,10 @@ void *budget_realloc(void *user, void *old, std::size_t size)
             b.stop = Budget::Stop::memory;
         return nullptr;
     }
-    auto *q = static_cast<unsigned char *>(std::realloc(p, size + kHeader));
-    if (!q)
-        return nullptr;
-    std::memcpy(q, &size, sizeof size);
-    b.used = b.used - old_size + size;
-    return q + kHeader;
+    void *q = std::realloc(old, size);
+    if (q)
+        b.used = b.used - old_size + malloc_usable_size(q);
+    return q;
 }
 
 } // namespace
@@ -155,6 +144,24 @@ Document open_pdf(fz_context *ctx, const char *path)
     if (call(ctx, pdf_needs_password, doc.get()))
         throw Error(kPasswordMessage);
     return doc;
+}
+
+PageTree::PageTree(fz_context *ctx, pdf_document *doc) : ctx_(ctx), doc_(doc)
+{
+    try {
+        call(ctx, pdf_load_page_tree, doc);
+        loaded_ = true;
+    } catch (const Error &) {
+        // A tree MuPDF cannot map in one go is still walked page by page;
+        // only a crossed limit ends the call here.
+        check_limits(ctx);
+    }
+}
+
+PageTree::~PageTree()
+{
+    if (loaded_)
+        pdf_drop_page_tree(ctx_, doc_);
 }
 
 Page load_page(fz_context *ctx, pdf_document *doc, int index)

@@ -117,8 +117,32 @@ Page load_page(fz_context *ctx, pdf_document *doc, int index);
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);
 
-// Calls fn(codepoint, fz_rect box) for each character with a value and a
-// finite box, in the extraction's order. Plain walking: nothing here throws.
+// Makes page lookup by number constant-time for as long as it lives, where
+// the page tree allows it (MuPDF otherwise walks the tree anew for every
+// page). Only for a document that is read, not changed.
+class PageTree {
+public:
+    PageTree(fz_context *ctx, pdf_document *doc);
+    ~PageTree();
+    PageTree(const PageTree &) = delete;
+    PageTree &operator=(const PageTree &) = delete;
+
+private:
+    fz_context *ctx_;
+    pdf_document *doc_;
+    bool loaded_ = false;
+};
+
+// The box of a character, when it has a finite one.
+inline bool char_box(const fz_stext_char &c, fz_rect &out)
+{
+    out = fz_rect_from_quad(c.quad);
+    return std::isfinite(out.x0) && std::isfinite(out.y0) && std::isfinite(out.x1) && std::isfinite(out.y1);
+}
+
+// Calls fn(codepoint, const fz_stext_char &) for each character with a
+// value, in the extraction's order; char_box gives its box. Plain walking:
+// nothing here throws.
 template <typename Fn>
 void for_each_char(const fz_stext_page *text, Fn &&fn)
 {
@@ -126,15 +150,9 @@ void for_each_char(const fz_stext_page *text, Fn &&fn)
         if (b->type != FZ_STEXT_BLOCK_TEXT)
             continue;
         for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
-            for (const fz_stext_char *c = l->first_char; c; c = c->next) {
-                if (c->c < 0 || c->c > 0x10FFFF)
-                    continue;
-                const fz_rect r = fz_rect_from_quad(c->quad);
-                if (!(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) &&
-                      std::isfinite(r.y1)))
-                    continue;
-                fn(c->c, r);
-            }
+            for (const fz_stext_char *c = l->first_char; c; c = c->next)
+                if (c->c >= 0 && c->c <= 0x10FFFF)
+                    fn(c->c, *c);
     }
 }
 

@@ -13,8 +13,9 @@ void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Finding
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
     const mu::StextPage text = mu::extract_text(ctx, page.get());
-    mu::for_each_char(text.get(), [&](int cp, const fz_rect &r) {
-        if (is_garbage_char(static_cast<char32_t>(cp)))
+    mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &c) {
+        fz_rect r;
+        if (is_garbage_char(static_cast<char32_t>(cp)) && mu::char_box(c, r))
             out.push_back(Finding{index + 1, cp, rounded_box(r)});
     });
 }

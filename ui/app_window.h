@@ -3,6 +3,7 @@
 #include "engine/clean.h"
 #include "engine/scan.h"
 #include "ui/placement.h"
+#include "ui/worker.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 class QComboBox;
 class QFrame;
@@ -26,10 +26,6 @@ namespace orvessa {
 
 class DropZone;
 class SystemScheme;
-
-// What a worker hands back: its result, or the text of its failure.
-template <class T>
-using Outcome = std::variant<T, std::string>;
 
 // The one main window. Members that the window alone calls begin with an
 // underscore; they are public so that tests can drive each step.
@@ -102,7 +98,7 @@ public:
 
     quint64 load_id() const { return load_id_; }
     bool progress_running() const { return progress_running_; }
-    // Scan and clean threads of the whole process that have not finished.
+    // Worker threads of the whole process that have not finished.
     static int workers_running();
     // Asks every running worker to stop and waits up to timeout for them;
     // true when none runs any more. Cancelled, a worker ends within moments

@@ -4,14 +4,13 @@
 
 #include "ui/file_picker.h"
 #include "ui/size_text.h"
+#include "ui/worker.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -19,9 +18,6 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <vector>
-#include <thread>
 
 namespace orvessa {
 
@@ -35,15 +31,6 @@ const QString kFailed = QStringLiteral("❌");
 
 const QString kCleanLabel = QStringLiteral("✦  Limpiar PDF");
 
-std::atomic<int> running_workers{0};
-
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-
-// The cancel flags of the workers that run, so that closing the window can
-// stop them all.
-std::mutex flags_mutex;
-std::vector<CancelFlag> worker_flags;
-
 Limits limits_with(const std::atomic<bool> *cancel)
 {
     Limits limits;
@@ -54,50 +41,6 @@ Limits limits_with(const std::atomic<bool> *cancel)
 std::string native(const QString &path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-template <class T>
-Outcome<T> guarded(auto &&work)
-{
-    try {
-        return work();
-    } catch (const std::exception &e) {
-        return std::string(e.what());
-    } catch (...) {
-        return std::string("error desconocido");
-    }
-}
-
-// One detached thread per job, so that none keeps the program alive. It
-// holds no pointer to the window: the outcome is posted to the application
-// object, and on the GUI thread the guard tells whether the window is still
-// there to take it.
-template <class Job, class Deliver>
-void start_worker(App *app, CancelFlag cancel, Job job, Deliver deliver)
-{
-    QPointer<App> window(app);
-    ++running_workers;
-    {
-        const std::lock_guard lock(flags_mutex);
-        worker_flags.push_back(cancel);
-    }
-    std::thread([window, cancel, job = std::move(job), deliver = std::move(deliver)] {
-        auto outcome = job(cancel.get());
-        {
-            const std::lock_guard lock(flags_mutex);
-            std::erase(worker_flags, cancel);
-        }
-        if (QCoreApplication *loop = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                loop,
-                [window, outcome = std::move(outcome), deliver] {
-                    if (window)
-                        deliver(*window, outcome);
-                },
-                Qt::QueuedConnection);
-        }
-        --running_workers;
-    }).detach();
 }
 
 // Why a file's size cannot be read, or nothing when it can.
@@ -122,21 +65,13 @@ std::optional<QString> unreadable_size(const QString &path, const QString &name,
 
 int App::workers_running()
 {
-    return running_workers.load();
+    return worker::running();
 }
 
 bool App::stop_workers(std::chrono::milliseconds timeout)
 {
-    {
-        const std::lock_guard lock(flags_mutex);
-        for (const CancelFlag &flag : worker_flags)
-            flag->store(true);
-    }
     // Plain waiting, no event loop: the window is gone and nothing is shown.
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (running_workers.load() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return running_workers.load() == 0;
+    return worker::stop_all(timeout);
 }
 
 void App::pick_file()
@@ -203,7 +138,7 @@ void App::_load_pdf(const QString &path)
     if (scan_cancel_)
         scan_cancel_->store(true);
     scan_cancel_ = std::make_shared<std::atomic<bool>>(false);
-    start_worker(
+    worker::start(
         this, scan_cancel_, [path = native(path)](const std::atomic<bool> *cancel) { return _run_analysis(path, cancel); },
         [load](App &app, const Outcome<Findings> &outcome) {
             if (const auto *result = std::get_if<Findings>(&outcome))
@@ -215,7 +150,7 @@ void App::_load_pdf(const QString &path)
 
 Outcome<Findings> App::_run_analysis(const std::string &path, const std::atomic<bool> *cancel)
 {
-    return guarded<Findings>([&] { return scan_pdf(path, limits_with(cancel)).findings; });
+    return worker::guarded<Findings>([&] { return scan_pdf(path, limits_with(cancel)).findings; });
 }
 
 void App::_done_analysis(const Findings &result, quint64 load)
@@ -260,7 +195,7 @@ void App::do_clean()
     const quint64 load = load_id_;
     // A clean the user asked for runs to its end even if another file is
     // loaded meanwhile; only closing the window stops it.
-    start_worker(
+    worker::start(
         this, std::make_shared<std::atomic<bool>>(false),
         [in = native(*pdf_path), out_native = native(out), list = findings](const std::atomic<bool> *cancel) {
             return _run_clean(in, out_native, list, cancel);
@@ -278,7 +213,7 @@ Outcome<CleanReport> App::_run_clean(const std::string &in, const std::string &o
 {
     CleanOptions options;
     options.limits = limits_with(cancel);
-    return guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list, options); });
+    return worker::guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list, options); });
 }
 
 void App::_done_clean(const CleanReport &report, const QString &out, quint64 load)

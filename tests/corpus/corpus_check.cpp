@@ -33,7 +33,7 @@ std::vector<std::map<int, int>> plain_chars(const std::string &path)
         const mu::Page page = mu::load_page(ctx, doc.get(), i);
         const mu::StextPage text = mu::extract_text(ctx, page.get());
         auto &counts = pages.emplace_back();
-        mu::for_each_char(text.get(), [&](int cp, const fz_rect &) {
+        mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &) {
             const auto c = static_cast<char32_t>(cp);
             if (!is_garbage_char(c) && c != U' ' && c != U'\t' && c != U'\n' && c != U'\r')
                 ++counts[cp];

@@ -28,7 +28,7 @@ std::vector<std::u32string> page_texts(const std::string &path)
         const mu::Page page = mu::load_page(ctx, doc.get(), i);
         const mu::StextPage text = mu::extract_text(ctx, page.get());
         std::u32string s;
-        mu::for_each_char(text.get(), [&](int cp, const fz_rect &) { s.push_back(static_cast<char32_t>(cp)); });
+        mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &) { s.push_back(static_cast<char32_t>(cp)); });
         out.push_back(s);
     }
     return out;
