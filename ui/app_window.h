@@ -25,6 +25,7 @@ class QPushButton;
 namespace orvessa {
 
 class DropZone;
+class FindingPreview;
 class SystemScheme;
 
 // The one main window. Members that the window alone calls begin with an
@@ -64,6 +65,8 @@ public:
     QLabel *status_icon_lbl = nullptr;
     QLabel *status_lbl = nullptr;
     QPushButton *open_btn = nullptr;
+    // A window of its own, made at the first click on a row and reused.
+    FindingPreview *preview = nullptr;
 
     void pick_file();
     void do_clean();
@@ -91,6 +94,8 @@ public:
     void _done_clean(const CleanReport &report, const QString &out, quint64 load);
     void _show_error(const QString &msg, quint64 load);
     void _open_output();
+    // index into findings; a click on a row, or a test, asks for it.
+    void _show_preview(int index);
 
     // "System", "Light" or "Dark"; the option menu shows the same.
     void set_appearance_mode(const QString &mode);
@@ -98,7 +103,8 @@ public:
 
     quint64 load_id() const { return load_id_; }
     bool progress_running() const { return progress_running_; }
-    // Worker threads of the whole process that have not finished.
+    // Worker threads of the whole process (scans, cleans, the preview's
+    // page drawing) that have not finished.
     static int workers_running();
     // Asks every running worker to stop and waits up to timeout for them;
     // true when none runs any more. Cancelled, a worker ends within moments

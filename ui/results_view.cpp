@@ -2,13 +2,18 @@
 
 #include "ui/app_window.h"
 
-#include "engine/format.h"
+#include "ui/finding_preview.h"
+#include "ui/finding_text.h"
 #include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
 
 namespace orvessa {
 
@@ -16,12 +21,6 @@ namespace {
 
 // At most this many rows are built; the rest is summed up in one line.
 constexpr int kMaxRows = 80;
-
-QString box_text(const Box &b)
-{
-    const auto f = [](double v) { return QString::fromStdString(format_fixed(v, 1)); };
-    return QStringLiteral("(%1, %2, %3, %4)").arg(f(b.x0), f(b.y0), f(b.x1), f(b.y1));
-}
 
 QLabel *cell(QWidget *row, const QString &text, const QFont &font, int width, const char *role)
 {
@@ -42,6 +41,39 @@ QLabel *line(QWidget *parent, const QString &text, int pixel_size, const char *r
     l->setProperty("role", QLatin1String(role));
     return l;
 }
+
+// Left press and release within the row. A filter, not a subclass, so the
+// row stays the plain frame the style sheet draws; its labels ignore the
+// mouse and let the events through to it.
+class RowClick : public QObject {
+public:
+    RowClick(QWidget *row, std::function<void()> action) : QObject(row), action_(std::move(action))
+    {
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = true;
+            return true;
+        }
+        const bool inside = static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint());
+        if (std::exchange(pressed_, false) && inside)
+            action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+    bool pressed_ = false;
+};
 
 } // namespace
 
@@ -83,6 +115,9 @@ void App::_add_row(int index, const Finding &finding)
     auto *row = new QFrame(table_body);
     row->setProperty("role", index % 2 == 0 ? QStringLiteral("row-even") : QStringLiteral("row-odd"));
     row->setFixedHeight(26);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setToolTip(QStringLiteral("Ver este símbolo en la página"));
+    new RowClick(row, [this, index] { _show_preview(index); });
     auto *box = new QHBoxLayout(row);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -91,6 +126,15 @@ void App::_add_row(int index, const Finding &finding)
     pack(box, cell(row, box_text(finding.bbox), ui_font(11), 0, "meta"), 4, 0);
     box->addStretch(1);
     pack(qobject_cast<QVBoxLayout *>(table_body->layout()), row, 0, 1);
+}
+
+void App::_show_preview(int index)
+{
+    if (!pdf_path || index < 0 || index >= static_cast<int>(findings.size()))
+        return;
+    if (!preview)
+        preview = new FindingPreview(this);
+    preview->show_finding(*pdf_path, load_id_, findings, index);
 }
 
 } // namespace orvessa

@@ -178,6 +178,15 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     rule(QStringLiteral("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
+    // The preview is a window of its own and takes this sheet as a child.
+    rule(QStringLiteral("orvessa--FindingPreview, QLabel#preview_message { background-color: %1; }").arg(c(kWindow)));
+    rule(QStringLiteral("orvessa--FindingPreview QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"));
+    rule(QStringLiteral("orvessa--FindingPreview QScrollBar::handle:horizontal { background-color: %1; border-radius: 3px; min-width: 28px; }")
+             .arg(c(kScrollHandle)));
+    rule(QStringLiteral("orvessa--FindingPreview QScrollBar::add-line:horizontal, orvessa--FindingPreview QScrollBar::sub-line:horizontal { width: 0; }"));
+    rule(QStringLiteral("orvessa--FindingPreview QScrollBar::add-page:horizontal, orvessa--FindingPreview QScrollBar::sub-page:horizontal { background: none; }"));
+    rule(QStringLiteral("orvessa--FindingPreview QAbstractScrollArea::corner { background: transparent; border: none; }"));
+
     // Qt's own dialogs opened from the window (the picker where no native
     // one is offered) take this sheet but not the window's palette.
     rule(QStringLiteral("QDialog { background-color: %1; color: %2; }").arg(c(kWindow), c(kText)));

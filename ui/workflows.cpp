@@ -3,6 +3,7 @@
 #include "ui/app_window.h"
 
 #include "ui/file_picker.h"
+#include "ui/finding_preview.h"
 #include "ui/size_text.h"
 #include "ui/worker.h"
 
@@ -119,6 +120,9 @@ void App::_load_pdf(const QString &path)
     for (QLabel *value : {stat_count, stat_pages, stat_type})
         value->setText(QStringLiteral("…"));
     _clear_table();
+    // Its findings are the old file's.
+    if (preview)
+        preview->clear();
     clean_btn->setEnabled(false);
     clean_btn->setText(kCleanLabel);
     _set_clean_action(&App::do_clean);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/scan.h"
+#include "ui/worker.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace orvessa {
+
+class PageView;
+
+// One finding where it is printed: its page drawn by MuPDF, every finding
+// of that page outlined and the current one stressed, and beside it what
+// the text layer says. A window of its own above the main window, which
+// owns it and reuses it from click to click; the arrow keys or its two
+// buttons walk the whole findings list.
+class FindingPreview : public QWidget {
+    Q_OBJECT
+public:
+    // 144 dpi: 10 pt text comes out 20 pixels tall.
+    static constexpr double kZoom = 2.0;
+
+    explicit FindingPreview(QWidget *main_window);
+
+    // Shows findings[index] of the document at path. load tells one scan's
+    // list from the next, so that it is copied once, not at every click.
+    void show_finding(const QString &path, quint64 load, const Findings &findings, int index);
+    // To the previous (-1) or next (+1) finding; the page is drawn again
+    // only when it changes.
+    void step(int delta);
+    // Forgets the document, drops the page being drawn and closes.
+    void clear();
+
+    // What a test needs to see. current() is -1 while no finding shows;
+    // image_page() is 0 while no page is drawn.
+    int current() const { return index_; }
+    int image_page() const { return image_page_; }
+    const QImage &page_image() const { return image_; }
+    // The current finding's box in the page image's pixels.
+    QRect stressed_rect() const;
+    QScrollArea *scroll_area() const { return scroll_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _build();
+    void _place_beside_main_window();
+    void _show_current();
+    void _request_render(int page);
+    // The render under way, if any, is cancelled and its outcome ignored.
+    void _drop_render();
+    void _done_render(quint64 id, int page, const Outcome<QImage> &outcome);
+    // Over the page while it is drawn, or instead of it when it cannot be.
+    void _show_message(const QString &text);
+    void _update_page_view();
+    void _scroll_to_current();
+
+    bool placed_ = false;
+    QString path_;
+    quint64 load_ = 0;
+    Findings findings_;
+    int index_ = -1;
+    int image_page_ = 0;    // the page of image_
+    int pending_page_ = 0;  // the page being drawn, 0 when none
+    QImage image_;
+    // Every request has its id; a render that comes back under an older id
+    // belongs to a finding the user has left.
+    quint64 render_id_ = 0;
+    CancelFlag render_cancel_;
+
+    QScrollArea *scroll_ = nullptr;
+    PageView *page_view_ = nullptr;
+    QLabel *message_lbl_ = nullptr;
+    QLabel *position_lbl_ = nullptr;
+    QLabel *page_lbl_ = nullptr;
+    QLabel *code_lbl_ = nullptr;
+    QLabel *box_lbl_ = nullptr;
+    QLabel *glyph_lbl_ = nullptr;
+    QLabel *kind_lbl_ = nullptr;
+    QPushButton *prev_btn_ = nullptr;
+    QPushButton *next_btn_ = nullptr;
+};
+
+} // namespace orvessa
