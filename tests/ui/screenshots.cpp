@@ -5,6 +5,7 @@
 
 #include "pdf_writer.h"
 #include "ui/app_window.h"
+#include "ui/finding_preview.h"
 #include "ui/start_up.h"
 
 #include <QApplication>
@@ -33,11 +34,11 @@ bool wait_for(const std::function<bool()> &done)
     return true;
 }
 
-void save(App &app, const QString &dir, const QString &name)
+void save(QWidget &window, const QString &dir, const QString &name)
 {
     QCoreApplication::processEvents();
     const QString path = QDir(dir).filePath(name);
-    if (!app.grab().save(path))
+    if (!window.grab().save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
@@ -95,6 +96,19 @@ int main(int argc, char *argv[])
     save(app, out, QStringLiteral("screenshot-dark.png"));
 
     app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    // The third row's symbol, as a click on it shows it.
+    app._show_preview(2);
+    app.preview->resize(720, 520);
+    if (!wait_for([&] { return app.preview->image_page() != 0; }))
+        return 1;
+    save(*app.preview, out, QStringLiteral("screenshot-preview.png"));
+    if (all) {
+        app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
+        save(*app.preview, out, QStringLiteral("state-preview-dark.png"));
+        app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    }
+    app.preview->close();
+
     app.do_clean();
     if (!wait_for([&] { return !app.progress_running(); }))
         return 1;
