@@ -1,0 +1,77 @@
+// Any bytes that scan are cleaned: the copy is either written whole, with
+// counts that add up and every page still there, or not at all, and no
+// temporary file stays behind either way.
+
+#include "fuzz_support.h"
+
+#include "clean.h"
+#include "error.h"
+#include "scan.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace orvessa;
+
+namespace {
+
+void check_report(const CleanReport &r, const ScanResult &scan)
+{
+    if (r.removed < 0 || r.remaining < 0 ||
+        r.removed + r.remaining != static_cast<int>(scan.findings.size()))
+        fuzz::fail("removed and remaining do not add up to the findings");
+    if (!std::is_sorted(r.pages_restored.begin(), r.pages_restored.end()) ||
+        std::adjacent_find(r.pages_restored.begin(), r.pages_restored.end()) != r.pages_restored.end())
+        fuzz::fail("restored pages out of order or repeated");
+    for (const int p : r.pages_restored)
+        if (p < 1 || p > scan.pages)
+            fuzz::fail("a restored page beyond the document");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string input = fuzz::scratch("input.pdf");
+    const std::string copy = fuzz::scratch("copy.pdf");
+    std::filesystem::remove(copy);
+    fuzz::write_input(input, data, size);
+
+    ScanResult scan;
+    try {
+        scan = scan_pdf(input, fuzz::limits());
+    } catch (const Error &) {
+        return 0;  // the scan target checks failures
+    }
+    fuzz::check_scan(scan);
+
+    CleanOptions options;
+    options.limits = fuzz::limits();
+    CleanReport report;
+    try {
+        report = clean_pdf_checked(input, copy, scan.findings, options);
+    } catch (const Error &e) {
+        if (!*e.what())
+            fuzz::fail("an error without a message");
+        fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf"});
+        return 0;
+    }
+    check_report(report, scan);
+    fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf", "copy.pdf"});
+
+    // The copy opens again, with every page. It gets more room than the
+    // input had, since the input's run may have used nearly all of it.
+    Limits roomy = fuzz::limits();
+    roomy.memory_bytes *= 4;
+    roomy.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+        const ScanResult again = scan_pdf(copy, roomy);
+        if (again.pages != scan.pages)
+            fuzz::fail("the copy has another number of pages");
+        fuzz::check_scan(again);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        fuzz::fail("the copy does not open again");
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "fuzz_support.h"
+
+#include "format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace orvessa::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string make_scratch()
+{
+    // Shared memory where there is some: the input is rewritten every run.
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string templ = (base / "orvessa-fuzz.XXXXXX").string();
+    if (!::mkdtemp(templ.data()))
+        fail("cannot make the scratch folder");
+    static const std::string dir = templ;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    });
+    return templ;
+}
+
+bool is_tenth(double v)
+{
+    return std::isfinite(v) && round_tenth(v) == v;
+}
+
+} // namespace
+
+std::string scratch(const std::string &name)
+{
+    static const std::string dir = make_scratch();
+    return name.empty() ? dir : dir + "/" + name;
+}
+
+void write_input(const std::string &path, const std::uint8_t *data, std::size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    if (!out.flush())
+        fail("cannot write the input file");
+}
+
+Limits limits()
+{
+    Limits l;
+    l.memory_bytes = std::size_t{256} << 20;
+    l.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    return l;
+}
+
+void check_scan(const ScanResult &result)
+{
+    if (result.pages < 0)
+        fail("negative page count");
+    int last_page = 1;
+    for (const Finding &f : result.findings) {
+        if (!is_garbage_char(static_cast<char32_t>(f.codepoint)))
+            fail("a finding whose character is not corrupt");
+        if (f.page < last_page || f.page > result.pages)
+            fail("a finding out of page order or beyond the last page");
+        last_page = f.page;
+        if (!is_tenth(f.bbox.x0) || !is_tenth(f.bbox.y0) || !is_tenth(f.bbox.x1) || !is_tenth(f.bbox.y1))
+            fail("a box that is not finite and rounded to a tenth");
+    }
+}
+
+void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names)
+{
+    std::set<std::string> want(names), have;
+    for (const auto &e : fs::directory_iterator(dir))
+        have.insert(e.path().filename().string());
+    if (have != want) {
+        for (const std::string &n : have)
+            std::fprintf(stderr, "in the folder: %s\n", n.c_str());
+        fail("the folder holds other files than expected");
+    }
+}
+
+void fail(const char *what)
+{
+    std::fprintf(stderr, "orvessa fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace orvessa::fuzz

@@ -1,0 +1,35 @@
+#pragma once
+
+// What both fuzz targets share: a private scratch folder for the input and
+// the copy (the engine reads and writes paths, not buffers), the limits
+// every run gets, and the checks that turn a wrong answer into a crash.
+
+#include "scan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvessa::fuzz {
+
+// A file in this process's scratch folder, which goes at exit.
+std::string scratch(const std::string &name);
+
+void write_input(const std::string &path, const std::uint8_t *data, std::size_t size);
+
+// A small memory cap and a few seconds, so that a runaway input ends in an
+// error instead of a libFuzzer timeout or out-of-memory report.
+Limits limits();
+
+// Aborts, naming the broken promise, unless the result holds: every finding
+// is flagged, on a page of the document, in page order, with a finite box
+// rounded to one decimal.
+void check_scan(const ScanResult &result);
+
+// Aborts unless the folder holds exactly the names given: no temporary file
+// or partial copy left behind.
+void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names);
+
+[[noreturn]] void fail(const char *what);
+
+} // namespace orvessa::fuzz

@@ -1,0 +1,66 @@
+// Writes the seed PDFs for the fuzz targets: small documents of the kinds
+// the tests build, each a different path through the scan and the clean.
+
+#include "clean.h"
+#include "pdf_writer.h"
+#include "scan.h"
+
+#include <cstdio>
+#include <string>
+
+using namespace orvessa;
+using testing::PageSpec;
+using testing::PdfWriter;
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    auto at = [&](const char *name) { return dir + "/" + name; };
+
+    PdfWriter plain;
+    plain.add_text_page(U"todo en orden");
+    plain.save(at("plain.pdf"));
+
+    PdfWriter dirty;
+    dirty.add_text_page(U"nada raro");
+    dirty.add_text_page(U"a\uE001b\uFFFD c\uE001 \u0003 \uFFFE\uFFFF \uF8FF");
+    dirty.save(at("dirty.pdf"));
+
+    // Neighbours close enough that a rectangle would take them along.
+    PdfWriter dense;
+    PageSpec &d = dense.add_page();
+    d.text.push_back({72, 711, 10, U"lil.j,lil.j,lil.j,"});
+    d.text.push_back({72, 700, 10, U"lil.j\uE001,lil\uFFFDj,lil.j,"});
+    d.text.push_back({72, 689, 10, U"lil.j,lil.j,lil.j,"});
+    dense.save(at("dense.pdf"));
+
+    // Text in a form, an image, a link and a redaction mark of the document's own.
+    PdfWriter mixed;
+    PageSpec &m = mixed.add_page(400, 300);
+    m.text.push_back({20, 250, 14, U"form \uE123 text", true});
+    m.text.push_back({20, 200, 9, U"page \u0001 text"});
+    m.images.push_back({100, 50, 80, 60});
+    m.links.push_back({20, 190, 120, 210});
+    m.redactions.push_back({20, 240, 200, 270});
+    mixed.save(at("mixed.pdf"));
+
+    // Enough pages for the scan to spread over threads.
+    PdfWriter many;
+    for (int i = 0; i < 40; ++i)
+        many.add_text_page(i % 3 ? U"línea corriente" : U"línea \uF0B7 rota");
+    many.save(at("many.pdf"));
+
+    PdfWriter empty;
+    empty.save(at("no-pages.pdf"));
+
+    testing::encrypt_pdf(at("dirty.pdf"), at("owner-only.pdf"), "", "owner");
+    testing::encrypt_pdf(at("dirty.pdf"), at("locked.pdf"), "user", "owner");
+
+    // A copy as the clean writes it: compressed, renumbered.
+    clean_pdf_checked(at("mixed.pdf"), at("mixed_clean.pdf"), scan_pdf(at("mixed.pdf")).findings);
+    return 0;
+}
