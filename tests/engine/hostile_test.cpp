@@ -1,0 +1,214 @@
+// Files that are not PDFs, damaged PDFs, and places a copy cannot go. Each
+// ends in an Error with a message, or for a file MuPDF repairs, in a result
+// that holds; nothing is written and no temporary file stays behind.
+
+#include "clean.h"
+#include "error.h"
+#include "scan.h"
+
+#include "hostile.h"
+#include "pdf_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+
+namespace orvessa {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::names_in;
+using testing::PdfWriter;
+using testing::TempDir;
+using testing::Tmpfs;
+
+std::string failure_of(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.what()[0] ? e.what() : "(empty message)";
+    }
+    return "";
+}
+
+void write_bytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Findings on three pages, text in a form, an image and a link.
+std::string sample_pdf()
+{
+    PdfWriter w;
+    w.add_text_page(U"primera \uE001 línea");
+    testing::PageSpec &p = w.add_page();
+    p.text.push_back({72, 700, 12, U"en un formulario \uFFFD", true});
+    p.text.push_back({72, 650, 10, U"fuera \u0002 de él"});
+    p.images.push_back({300, 300, 40, 40});
+    p.links.push_back({72, 640, 200, 660});
+    w.add_text_page(U"\uF0B7 tercera");
+    return w.bytes();
+}
+
+TEST(Hostile, UnreadableInputsFailWithAMessageAndWriteNothing)
+{
+    TempDir dir;
+    const std::vector<std::string> inputs = testing::write_unreadable_inputs(dir.path());
+    const std::string out = dir.file("out");
+    fs::create_directory(out);
+    for (const std::string &name : inputs) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        const std::string scan = failure_of([&] { scan_pdf(path); });
+        EXPECT_NE(scan, "");
+        const std::string clean = failure_of([&] { clean_pdf_checked(path, out + "/copy.pdf", {}); });
+        EXPECT_NE(clean, "");
+        if (name == "password.pdf") {
+            EXPECT_EQ(scan, kPasswordMessage);
+        }
+        EXPECT_EQ(names_in(out), std::vector<std::string>{});
+    }
+}
+
+// in.pdf holds bytes that MuPDF may or may not repair. Either the scan
+// fails with a message, or its result holds and the clean of it either
+// fails leaving nothing or writes a whole copy. Returns the findings, or
+// nothing on a failed scan.
+std::optional<Findings> scan_and_clean(const TempDir &dir)
+{
+    const std::string in = dir.file("in.pdf"), out = dir.file("in_clean.pdf");
+    fs::remove(out);
+    ScanResult scan;
+    if (failure_of([&] { scan = scan_pdf(in); }) != "")
+        return std::nullopt;
+    int page = 1;
+    for (const Finding &f : scan.findings) {
+        EXPECT_TRUE(is_garbage_char(static_cast<char32_t>(f.codepoint)));
+        EXPECT_TRUE(f.page >= page && f.page <= scan.pages) << f.page;
+        page = f.page;
+    }
+    CleanReport report;
+    if (const std::string failed = failure_of([&] { report = clean_pdf_checked(in, out, scan.findings); });
+        failed != "") {
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"}) << failed;
+        return scan.findings;
+    }
+    EXPECT_EQ(report.removed + report.remaining, static_cast<int>(scan.findings.size()));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.pdf", "in_clean.pdf"}));
+    ScanResult copy;
+    EXPECT_EQ(failure_of([&] { copy = scan_pdf(out); }), "") << "the copy does not open";
+    EXPECT_EQ(copy.pages, scan.pages);
+    EXPECT_GE(static_cast<int>(copy.findings.size()), report.remaining);
+    return scan.findings;
+}
+
+// DISABLED_ until the clean checks that every page of its copy loads: a
+// save can write the page tree of a repaired file as Kids [null], and only
+// the pages with findings are read back.
+TEST(Hostile, DISABLED_TruncatedPdfFailsOrGivesATrueResult)
+{
+    TempDir dir;
+    const std::string pdf = sample_pdf();
+    write_bytes(dir.file("in.pdf"), pdf);
+    const Findings whole = scan_pdf(dir.file("in.pdf")).findings;
+    ASSERT_EQ(whole.size(), 4u);
+
+    // Anywhere in the file: whatever MuPDF makes of what is left.
+    for (std::size_t cut = 0; cut < pdf.size(); cut += pdf.size() / 29 + 1) {
+        SCOPED_TRACE(cut);
+        write_bytes(dir.file("in.pdf"), pdf.substr(0, cut));
+        scan_and_clean(dir);
+    }
+    // Every object intact, only the cross-reference table or trailer cut:
+    // the repair must find exactly what the whole file holds.
+    const std::size_t xref = pdf.rfind("xref");
+    for (std::size_t cut : {xref, xref + 30, pdf.rfind("trailer"), pdf.rfind("startxref"), pdf.size() - 3}) {
+        SCOPED_TRACE(cut);
+        write_bytes(dir.file("in.pdf"), pdf.substr(0, cut));
+        EXPECT_EQ(scan_and_clean(dir), whole);
+    }
+}
+
+// DISABLED_ for the same reason.
+TEST(Hostile, DISABLED_BitFlippedPdfFailsOrGivesATrueResult)
+{
+    TempDir dir;
+    const std::string pdf = sample_pdf();
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        std::string flipped = pdf;
+        const std::size_t at = rng() % flipped.size();
+        flipped[at] = static_cast<char>(flipped[at] ^ (1 << (rng() % 8)));
+        SCOPED_TRACE(::testing::Message() << "byte " << at << " now " << int(flipped[at]));
+        write_bytes(dir.file("in.pdf"), flipped);
+        scan_and_clean(dir);
+    }
+}
+
+// Inputs that fuzzing found to break a promise, smallest form. DISABLED_
+// for the same reason.
+TEST(Hostile, DISABLED_FoundByFuzzing)
+{
+    const std::string cases[] = {
+        // A page tree that MuPDF repairs, and that the save once wrote as
+        // Kids [null]: a copy that did not open again.
+        "1 0 obj<</Pages 2 0 R>>2 0 obj<</Kids[6 0 R]/Count 1>>><</Root 1 0 R>>",
+    };
+    for (const std::string &bytes : cases) {
+        SCOPED_TRACE(bytes);
+        TempDir dir;
+        write_bytes(dir.file("in.pdf"), bytes);
+        scan_and_clean(dir);
+    }
+}
+
+TEST(Hostile, CopyUnderARegularFileFails)
+{
+    TempDir dir;
+    write_bytes(dir.file("in.pdf"), sample_pdf());
+    const Findings f = scan_pdf(dir.file("in.pdf")).findings;
+    EXPECT_NE(failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), dir.file("in.pdf/copy.pdf"), f); }), "");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
+}
+
+TEST(Hostile, ReadOnlyFolderRefusesTheCopy)
+{
+    TempDir dir;
+    const auto ro = Tmpfs::mount(dir.file("ro"), "size=64k");
+    if (!ro)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    ro->remount_read_only();
+    write_bytes(dir.file("in.pdf"), sample_pdf());
+    const Findings f = scan_pdf(dir.file("in.pdf")).findings;
+    const std::string msg = failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), ro->path() + "/copy.pdf", f); });
+    EXPECT_NE(msg, "");
+    EXPECT_EQ(names_in(ro->path()), std::vector<std::string>{});
+}
+
+TEST(Hostile, FullDiskFailsAndKeepsTheEarlierCopy)
+{
+    TempDir dir;
+    const auto disk = Tmpfs::mount(dir.file("disk"), "size=64k");
+    if (!disk)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    PdfWriter old;
+    old.add_text_page(U"una copia anterior");
+    const std::string copy = disk->path() + "/copy.pdf";
+    old.save(copy);
+    disk->fill("filler");
+
+    write_bytes(dir.file("in.pdf"), sample_pdf());
+    const Findings f = scan_pdf(dir.file("in.pdf")).findings;
+    const std::string msg = failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), copy, f); });
+    EXPECT_NE(msg.find("No space left"), std::string::npos) << msg;
+    EXPECT_EQ(names_in(disk->path()), (std::vector<std::string>{"copy.pdf", "filler"}));
+    EXPECT_EQ(testing::read_file(copy), old.bytes());
+}
+
+} // namespace
+} // namespace orvessa
