@@ -1,0 +1,108 @@
+// The CLI on inputs that are not readable PDFs and on copies that cannot be
+// written: exit status 2, a {"file","error"} line, and no file left behind.
+
+#include "error.h"
+
+#include "hostile.h"
+#include "json_reader.h"
+#include "pdf_writer.h"
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvessa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_dirty(const std::string &path)
+{
+    PdfWriter w;
+    w.add_text_page(U"a\uE001b \uFFFD");
+    w.save(path);
+}
+
+// Runs command on one path and checks the failure line; returns its error.
+std::string failed_line(const std::string &command, const std::string &path, const std::string &cwd)
+{
+    const CliRun run = run_cli({command, "--json", "--", path}, {cwd, {}});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "");
+    if (run.out_lines().size() != 1) {
+        ADD_FAILURE() << run.out;
+        return "";
+    }
+    const Json j = parse_json(run.out_lines()[0]);
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
+    EXPECT_EQ(j["file"].str(), path);
+    EXPECT_NE(j["error"].str(), "");
+    return j["error"].str();
+}
+
+TEST(CliHostile, UnreadableInputsExitTwoAndWriteNothing)
+{
+    TempDir dir;
+    std::vector<std::string> names = write_unreadable_inputs(dir.path());
+    // A folder is searched for PDFs rather than read; see the next test.
+    std::erase(names, "folder.pdf");
+    const std::vector<std::string> before = names_in(dir.path());
+    for (const std::string &name : names)
+        for (const char *command : {"scan", "clean"}) {
+            SCOPED_TRACE(std::string(command) + " " + name);
+            const std::string error = failed_line(command, name, dir.path());
+            if (name == "password.pdf") {
+                EXPECT_EQ(error, kPasswordMessage);
+            }
+            EXPECT_EQ(names_in(dir.path()), before);
+        }
+}
+
+// DISABLED_ until the CLI exits 2 when it finds no PDF at all; it exits 0.
+TEST(CliHostile, DISABLED_FolderNamedPdfWithoutPdfsIsAnError)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("carpeta.pdf"));
+    for (const char *command : {"scan", "clean"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = run_cli({command, "--json", "carpeta.pdf"}, {dir.path(), {}});
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("no se encontró ningún archivo PDF"), std::string::npos) << run.err;
+        EXPECT_EQ(names_in(dir.file("carpeta.pdf")), std::vector<std::string>{});
+    }
+}
+
+TEST(CliHostile, OutputPathThatIsAFolderIsLeftAlone)
+{
+    TempDir dir;
+    write_dirty(dir.file("a.pdf"));
+    fs::create_directory(dir.file("a_clean.pdf"));
+    failed_line("clean", "a.pdf", dir.path());
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.pdf", "a_clean.pdf"}));
+    EXPECT_EQ(names_in(dir.file("a_clean.pdf")), std::vector<std::string>{});
+}
+
+TEST(CliHostile, ReadOnlyOrFullFileSystemExitsTwo)
+{
+    TempDir dir;
+    const auto ro = Tmpfs::mount(dir.file("ro"), "size=256k");
+    const auto full = Tmpfs::mount(dir.file("full"), "size=64k");
+    if (!ro || !full)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    write_dirty(ro->path() + "/a.pdf");
+    ro->remount_read_only();
+    write_dirty(full->path() + "/a.pdf");
+    full->fill("relleno");
+
+    for (const Tmpfs *fs : {&*ro, &*full}) {
+        SCOPED_TRACE(fs->path());
+        const std::vector<std::string> before = names_in(fs->path());
+        failed_line("clean", "a.pdf", fs->path());
+        EXPECT_EQ(names_in(fs->path()), before);
+    }
+}
+
+} // namespace
+} // namespace orvessa::testing

@@ -1,0 +1,82 @@
+// File names that a shell would mangle reach the engine byte for byte: the
+// CLI runs no shell, and "--" lets a name start with a dash.
+
+#include "clean.h"
+#include "scan.h"
+
+#include "json_reader.h"
+#include "pdf_writer.h"
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvessa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kNames = {
+    "con espacios  dobles.pdf",
+    "ñandú café über.pdf",
+    "comillas \"dobles\" y 'simples'.pdf",
+    "punto;y;coma.pdf",
+    "$(touch hecho).pdf",
+    "`touch hecho` & | > < *?[a].pdf",
+    "-empieza-con-guion.pdf",
+    "MAYÚSCULAS.PDF",
+};
+
+void write_dirty(const std::string &path)
+{
+    PdfWriter w;
+    w.add_text_page(U"x\uE001y\uFFFD");
+    w.save(path);
+}
+
+TEST(CliNames, EveryNameIsScannedAndCleanedAsItIs)
+{
+    TempDir dir;
+    for (const std::string &name : kNames) {
+        SCOPED_TRACE(name);
+        write_dirty(dir.file(name));
+        const CliRun scan = run_cli({"scan", "--json", "--", name}, {dir.path(), {}});
+        EXPECT_EQ(scan.exit_code, 1) << scan.err;
+        ASSERT_EQ(scan.out_lines().size(), 1u) << scan.out;
+        const Json s = parse_json(scan.out_lines()[0]);
+        EXPECT_EQ(s["file"].str(), name);
+        EXPECT_EQ(s["count"].text, "2");
+
+        const CliRun clean = run_cli({"clean", "--json", "--", name}, {dir.path(), {}});
+        EXPECT_EQ(clean.exit_code, 0) << clean.err;
+        ASSERT_EQ(clean.out_lines().size(), 1u) << clean.out;
+        const std::string output = parse_json(clean.out_lines()[0])["output"].str();
+        EXPECT_EQ(output, clean_output_path(name));
+        EXPECT_TRUE(scan_pdf(dir.file(output)).findings.empty());
+    }
+    EXPECT_FALSE(fs::exists(dir.file("hecho")));  // no shell ran the names
+}
+
+TEST(CliNames, FolderWalkFindsThemAllAndAnAbsolutePathWorks)
+{
+    TempDir dir;
+    const std::string folder = dir.file("carpeta con ñ; y $(x)");
+    fs::create_directory(folder);
+    for (const std::string &name : kNames)
+        write_dirty(folder + "/" + name);
+
+    const CliRun run = run_cli({"scan", "--json", "--", folder});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    std::vector<std::string> found;
+    for (const std::string &line : run.out_lines())
+        found.push_back(parse_json(line)["file"].str());
+    std::vector<std::string> want;
+    for (const std::string &name : kNames)
+        want.push_back(folder + "/" + name);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(found, want);
+}
+
+} // namespace
+} // namespace orvessa::testing
