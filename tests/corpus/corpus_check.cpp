@@ -1,11 +1,13 @@
 // Runs the scan and the clean over a folder of real-world PDFs and checks the
 // copies against the originals: no character that was not flagged may go,
-// and the reported "remaining" must be what the copy really holds. Each file
-// runs in a child process with a time and memory limit, since some
-// real-world files make MuPDF run away.
+// and the reported "remaining" must be what the copy really holds. The
+// findings must agree with MuPDF's own reading of the file, and each copy
+// must open again with every page. Each file runs in a child process with a
+// time and memory limit, since some real-world files make MuPDF run away.
 
 #include "clean.h"
 #include "mupdf.h"
+#include "reference.h"
 #include "scan.h"
 
 #include <algorithm>
@@ -21,6 +23,14 @@ namespace fs = std::filesystem;
 using namespace orvessa;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // Per page: the count of each character that is neither corrupt nor blank.
 std::vector<std::map<int, int>> plain_chars(const std::string &path)
@@ -45,9 +55,14 @@ std::vector<std::map<int, int>> plain_chars(const std::string &path)
 int check_file(const std::string &path, const std::string &out_dir)
 {
     const ScanResult scan = scan_pdf(path);
+    std::string why;
+    const auto reading = corpus::read_with_mupdf(path, why);
+    const bool agree = reading && reading->pages == scan.pages && corpus::agrees(scan.findings, reading->flagged);
+    if (!agree)
+        std::printf("disagree  %s %s\n", path.c_str(), reading ? "with MuPDF's own reading" : why.c_str());
     if (scan.findings.empty()) {
         std::printf("clean     %s pages=%d\n", path.c_str(), scan.pages);
-        return 0;
+        return agree ? 0 : 1;
     }
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
@@ -62,6 +77,10 @@ int check_file(const std::string &path, const std::string &out_dir)
             lost += std::max(0, n - have);
         }
     const long still = static_cast<long>(analyze_pdf(out).size());
+    const auto copy = corpus::read_with_mupdf(out, why);
+    const bool valid = copy && copy->pages == scan.pages;
+    if (!valid)
+        std::printf("invalid   %s %s\n", out.c_str(), copy ? "has other pages" : why.c_str());
     std::printf("findings  %s pages=%d findings=%zu removed=%d remaining=%d restored=%zu lost=%ld "
                 "flagged_in_copy=%ld\n",
                 path.c_str(), scan.pages, scan.findings.size(), r.removed, r.remaining,
@@ -69,7 +88,8 @@ int check_file(const std::string &path, const std::string &out_dir)
     // A copy may hold flagged characters that no finding named (MuPDF can
     // report a character differently once its neighbours are gone), but
     // never fewer than the count it claims remain.
-    return (lost == 0 && still >= r.remaining && r.removed + r.remaining == static_cast<int>(scan.findings.size()))
+    return (agree && valid && lost == 0 && still >= r.remaining &&
+            r.removed + r.remaining == static_cast<int>(scan.findings.size()))
                ? 0
                : 1;
 }
@@ -95,9 +115,13 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
-            const rlimit mem{3ul << 30, 3ul << 30};
-            setrlimit(RLIMIT_AS, &mem);
-            alarm(60);
+            // A sanitizer reserves terabytes of address space up front, and
+            // runs several times slower.
+            if (!kSanitized) {
+                const rlimit mem{3ul << 30, 3ul << 30};
+                setrlimit(RLIMIT_AS, &mem);
+            }
+            alarm(kSanitized ? 300 : 60);
             try {
                 const int rc = check_file(f, argv[2]);
                 std::fflush(stdout);
