@@ -85,7 +85,10 @@ void SystemScheme::on_reply(QDBusPendingCallWatcher *watcher, const QString &met
     watcher->deleteLater();
     const QDBusMessage reply = watcher->reply();
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        set_portal_value(scheme_value(reply.arguments().constFirst()));
+        // A change announced while the question was on its way is newer
+        // than the answer.
+        if (!heard_change_)
+            set_portal_value(scheme_value(reply.arguments().constFirst()));
         return;
     }
     // Portals before version 2 of the interface only know Read.
@@ -95,8 +98,10 @@ void SystemScheme::on_reply(QDBusPendingCallWatcher *watcher, const QString &met
 
 void SystemScheme::on_setting_changed(const QString &ns, const QString &key, const QDBusVariant &value)
 {
-    if (ns == kNamespace && key == kKey)
+    if (ns == kNamespace && key == kKey) {
+        heard_change_ = true;
         set_portal_value(scheme_value(value.variant()));
+    }
 }
 
 void SystemScheme::set_portal_value(std::optional<uint> value)

@@ -39,6 +39,7 @@ private:
     QDBusConnection bus_;
     // 0 no preference, 1 dark, 2 light; absent while no portal has answered.
     std::optional<uint> portal_;
+    bool heard_change_ = false;
     bool palette_dark_ = false;
 };
 
