@@ -247,6 +247,17 @@ int page_count(fz_context *ctx, pdf_document *doc)
     return mu::call(ctx, pdf_count_pages, doc);
 }
 
+bool page_loads(fz_context *ctx, pdf_document *doc, int index)
+{
+    try {
+        mu::load_page(ctx, doc, index);
+        return true;
+    } catch (const Error &) {
+        mu::check_limits(ctx);  // a crossed limit is no broken page
+        return false;
+    }
+}
+
 // One pass: redact every page with findings except those to keep as they
 // are, write the copy to a temporary file and read it back. The copy is
 // committed only when it has every page and none of the pages with findings
@@ -288,13 +299,19 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     pending.write(ctx, doc.get(), opts);
 
     const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
-    if (page_count(ctx, copy.get()) != page_count(ctx, doc.get()))
+    const int pages = page_count(ctx, doc.get());
+    if (page_count(ctx, copy.get()) != pages)
         return Verdict::lost_pages;
+    const mu::PageTree copy_tree(ctx, copy.get());
+    // Every page must still load, those without findings too: a save can
+    // write the page tree of a repaired file with empty slots.
+    for (int i = 0; i < pages; ++i)
+        if (!page_loads(ctx, copy.get(), i))
+            return Verdict::lost_pages;
 
     // The same pages as the written copy holds them. A page the save left
     // unreadable counts as lost; a crossed limit ends the call.
     std::vector<std::optional<PageReading>> after(groups.size());
-    const mu::PageTree copy_tree(ctx, copy.get());
     for_each_page_parallel(ctx, copy.get(), pending.path(), options.limits, static_cast<int>(groups.size()),
                            [&](fz_context *c, pdf_document *d, int i) {
                                try {

@@ -107,10 +107,7 @@ std::optional<Findings> scan_and_clean(const TempDir &dir)
     return scan.findings;
 }
 
-// DISABLED_ until the clean checks that every page of its copy loads: a
-// save can write the page tree of a repaired file as Kids [null], and only
-// the pages with findings are read back.
-TEST(Hostile, DISABLED_TruncatedPdfFailsOrGivesATrueResult)
+TEST(Hostile, TruncatedPdfFailsOrGivesATrueResult)
 {
     TempDir dir;
     const std::string pdf = sample_pdf();
@@ -134,8 +131,7 @@ TEST(Hostile, DISABLED_TruncatedPdfFailsOrGivesATrueResult)
     }
 }
 
-// DISABLED_ for the same reason.
-TEST(Hostile, DISABLED_BitFlippedPdfFailsOrGivesATrueResult)
+TEST(Hostile, BitFlippedPdfFailsOrGivesATrueResult)
 {
     TempDir dir;
     const std::string pdf = sample_pdf();
@@ -150,9 +146,8 @@ TEST(Hostile, DISABLED_BitFlippedPdfFailsOrGivesATrueResult)
     }
 }
 
-// Inputs that fuzzing found to break a promise, smallest form. DISABLED_
-// for the same reason.
-TEST(Hostile, DISABLED_FoundByFuzzing)
+// Inputs that fuzzing found to break a promise, smallest form.
+TEST(Hostile, FoundByFuzzing)
 {
     const std::string cases[] = {
         // A page tree that MuPDF repairs, and that the save once wrote as
