@@ -16,14 +16,19 @@ esac
 build="build-$1"
 
 bash scripts/deps.sh
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_WERROR="$werror" \
+# Warnings are not errors here: GCC's sanitizers bring false
+# maybe-uninitialized warnings in Qt's and the standard library's headers.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_WERROR=OFF \
     -DORVESSA_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-# Instrumented code runs several times slower; the tests' own limits stretch.
+# Qt, glib and MuPDF are not instrumented: TSan cannot see their own locks,
+# so it would report the memory they touch through its interceptors. Races
+# on our own data are still reported (a race on data handed to a posted
+# Qt event is caught, the correct hand-over is not flagged). A child that
+# the window forks may start threads before it execs.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0"
+# Instrumented code runs several times slower.
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 1800
