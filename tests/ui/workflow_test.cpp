@@ -50,6 +50,8 @@ private Q_SLOTS:
     void refused_drop();
     void drop_texts_data();
     void drop_texts();
+    void awkward_names_data();
+    void awkward_names();
     void drop_events();
     void second_load_after_clean();
     void stale_results_dropped();
@@ -213,6 +215,41 @@ void WorkflowTest::drop_texts()
         // No such file here: the size cannot be read.
         QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("❌"));
     }
+}
+
+void WorkflowTest::awkward_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("by_drop");
+    const char *names[] = {"with blanks.pdf", "ñandú émigré.pdf", "quo\"te's.pdf", "semi;colon.pdf",
+                           "$(touch pwned).pdf", "-leading dash.pdf", "UPPER.PDF"};
+    for (const char *name : names) {
+        QTest::addRow("drop %s", name) << QString::fromUtf8(name) << true;
+        QTest::addRow("picker %s", name) << QString::fromUtf8(name) << false;
+    }
+}
+
+void WorkflowTest::awkward_names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, by_drop);
+    testing::TempDir dir;
+    const QString path = write_report(dir, name.toStdString());
+    App app;
+    if (by_drop) {
+        app._on_drop(QLatin1Char('{') + path + QStringLiteral("}\n"));
+    } else {
+        file_picker::set_next_file_name(path);
+        app.pick_file();
+    }
+    QCOMPARE(app.info_name->text(), name);
+    QTRY_COMPARE(app.status_icon_lbl->text(), QStringLiteral("🔍"));
+    app.clean_btn->click();
+    QTRY_COMPARE(app.status_icon_lbl->text(), QStringLiteral("✅"));
+    QVERIFY(QFileInfo::exists(app.output_path.value_or(QString())));
+    // Nothing in a name is ever run.
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(dir.file("pwned"))));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
 }
 
 void WorkflowTest::drop_events()
