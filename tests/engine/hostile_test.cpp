@@ -162,6 +162,26 @@ TEST(Hostile, FoundByFuzzing)
     }
 }
 
+// DISABLED_ until the clean counts the input's pages before the save and
+// not after it: object 4 is unreadable, so the save makes MuPDF repair the
+// file, the repair takes the second object 2, and the document in memory
+// loses its pages along with the copy.
+TEST(Hostile, DISABLED_RepairDuringTheSaveLosesNoPages)
+{
+    TempDir dir;
+    write_bytes(dir.file("in.pdf"),
+                "%PDF-1.7\n"
+                "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>\nendobj\n"
+                "4 0 o junk\n"
+                "2 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n"
+                "xref\n0 5\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
+                "0000000115 00000 n \n0000000202 00000 n \n"
+                "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n262\n%%EOF\n");
+    scan_and_clean(dir);
+}
+
 TEST(Hostile, CopyUnderARegularFileFails)
 {
     TempDir dir;
