@@ -275,6 +275,9 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
+    // Counted now: a repair that the save sets off can empty the document
+    // in memory along with the copy.
+    const int pages = page_count(ctx, doc.get());
 
     // What each page with findings reads before anything changes, read on
     // every core; then the redaction, on this thread's document alone.
@@ -299,7 +302,6 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     pending.write(ctx, doc.get(), opts);
 
     const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
-    const int pages = page_count(ctx, doc.get());
     if (page_count(ctx, copy.get()) != pages)
         return Verdict::lost_pages;
     const mu::PageTree copy_tree(ctx, copy.get());

@@ -162,11 +162,10 @@ TEST(Hostile, FoundByFuzzing)
     }
 }
 
-// DISABLED_ until the clean counts the input's pages before the save and
-// not after it: object 4 is unreadable, so the save makes MuPDF repair the
-// file, the repair takes the second object 2, and the document in memory
-// loses its pages along with the copy.
-TEST(Hostile, DISABLED_RepairDuringTheSaveLosesNoPages)
+// Object 4 is unreadable, so the save makes MuPDF repair the file, the
+// repair takes the second object 2, and the document in memory loses its
+// pages along with the copy.
+TEST(Hostile, RepairDuringTheSaveLosesNoPages)
 {
     TempDir dir;
     write_bytes(dir.file("in.pdf"),
