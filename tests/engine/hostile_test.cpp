@@ -181,6 +181,33 @@ TEST(Hostile, RepairDuringTheSaveLosesNoPages)
     scan_and_clean(dir);
 }
 
+// The memory cap crossed at every point of a scan and a clean in turn: each
+// call either works or fails with a message, and leaves no temporary file.
+// Under LeakSanitizer this also proves that no failure leaks what MuPDF
+// handed over before it (fuzzing found such leaks).
+TEST(Hostile, MemoryCapCrossedAnywhereEndsInAnError)
+{
+    TempDir dir;
+    write_bytes(dir.file("in.pdf"), sample_pdf());
+    const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
+    bool scanned = false, cleaned = false;
+    for (std::size_t cap = 64 << 10; !(scanned && cleaned); cap += 2 << 10) {
+        ASSERT_LT(cap, std::size_t{64} << 20) << "neither call ever finished";
+        SCOPED_TRACE(cap);
+        CleanOptions options;
+        options.limits.memory_bytes = cap;
+        const std::string scan = failure_of([&] { scan_pdf(dir.file("in.pdf"), options.limits); });
+        scanned = scanned || scan.empty();
+        const std::string clean = failure_of([&] {
+            clean_pdf_checked(dir.file("in.pdf"), dir.file("in_clean.pdf"), findings, options);
+        });
+        cleaned = cleaned || clean.empty();
+        EXPECT_EQ(names_in(dir.path()), clean.empty() ? (std::vector<std::string>{"in.pdf", "in_clean.pdf"})
+                                                      : std::vector<std::string>{"in.pdf"});
+        fs::remove(dir.file("in_clean.pdf"));
+    }
+}
+
 TEST(Hostile, CopyUnderARegularFileFails)
 {
     TempDir dir;
