@@ -146,24 +146,6 @@ Document open_pdf(fz_context *ctx, const char *path)
     return doc;
 }
 
-PageTree::PageTree(fz_context *ctx, pdf_document *doc) : ctx_(ctx), doc_(doc)
-{
-    try {
-        call(ctx, pdf_load_page_tree, doc);
-        loaded_ = true;
-    } catch (const Error &) {
-        // A tree MuPDF cannot map in one go is still walked page by page;
-        // only a crossed limit ends the call here.
-        check_limits(ctx);
-    }
-}
-
-PageTree::~PageTree()
-{
-    if (loaded_)
-        pdf_drop_page_tree(ctx_, doc_);
-}
-
 Page load_page(fz_context *ctx, pdf_document *doc, int index)
 {
     return Page(ctx, call(ctx, pdf_load_page, doc, index));

@@ -117,22 +117,6 @@ Page load_page(fz_context *ctx, pdf_document *doc, int index);
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);
 
-// Makes page lookup by number constant-time for as long as it lives, where
-// the page tree allows it (MuPDF otherwise walks the tree anew for every
-// page). Only for a document that is read, not changed.
-class PageTree {
-public:
-    PageTree(fz_context *ctx, pdf_document *doc);
-    ~PageTree();
-    PageTree(const PageTree &) = delete;
-    PageTree &operator=(const PageTree &) = delete;
-
-private:
-    fz_context *ctx_;
-    pdf_document *doc_;
-    bool loaded_ = false;
-};
-
 // The box of a character, when it has a finite one.
 inline bool char_box(const fz_stext_char &c, fz_rect &out)
 {
