@@ -27,7 +27,11 @@ int main(int argc, char **argv)
     }
 
     const auto inputs = orvessa::cli::collect_inputs(parsed.options.paths);
-    if (inputs.empty())
+    // Only folders can come to nothing; a run that reads no file at all has
+    // not done what it was asked.
+    if (inputs.empty()) {
         std::fprintf(stderr, "orvessa-cli: no se encontró ningún archivo PDF\n");
+        return 2;
+    }
     return orvessa::cli::run_command(parsed.options, inputs);
 }

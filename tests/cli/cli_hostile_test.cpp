@@ -59,8 +59,7 @@ TEST(CliHostile, UnreadableInputsExitTwoAndWriteNothing)
         }
 }
 
-// DISABLED_ until the CLI exits 2 when it finds no PDF at all; it exits 0.
-TEST(CliHostile, DISABLED_FolderNamedPdfWithoutPdfsIsAnError)
+TEST(CliHostile, FolderNamedPdfWithoutPdfsIsAnError)
 {
     TempDir dir;
     fs::create_directory(dir.file("carpeta.pdf"));
