@@ -194,6 +194,25 @@ TEST(Hostile, RepairDuringTheSaveLosesNoPages)
     scan_and_clean(dir);
 }
 
+// DISABLED_ until the clean guards against it: it crashes the process. A
+// stream whose /Length refers to the stream itself sends MuPDF 1.21's
+// garbage collection on save into endless recursion (it puts the stream's
+// dictionary into itself as its /Length). Found by the clean fuzzer.
+TEST(Hostile, DISABLED_StreamThatIsItsOwnLengthDoesNotCrashTheSave)
+{
+    TempDir dir;
+    write_bytes(dir.file("in.pdf"),
+                "%PDF-1.7\n"
+                "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>\nendobj\n"
+                "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+                "4 0 obj\n<< /Length 4 0 R >>\nstream\nabc\nendstream\nendobj\n"
+                "xref\n0 5\n0000000000 65535 f \n0000000009 00000 n \n0000000071 00000 n \n"
+                "0000000128 00000 n \n0000000199 00000 n \n"
+                "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n255\n%%EOF\n");
+    scan_and_clean(dir);
+}
+
 // The memory cap crossed at every point of a scan and a clean in turn: each
 // call either works or fails with a message, and leaves no temporary file.
 // Under LeakSanitizer this also proves that no failure leaks what MuPDF
