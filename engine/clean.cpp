@@ -247,6 +247,39 @@ int page_count(fz_context *ctx, pdf_document *doc)
     return mu::call(ctx, pdf_count_pages, doc);
 }
 
+// A stream whose /Length is a reference to anything but a number (in the
+// worst case to the stream itself) sends MuPDF 1.21's collection on save
+// into endless recursion. The writer computes every length anew, so such a
+// /Length can go.
+void drop_odd_length(fz_context *ctx, pdf_document *doc, int num)
+{
+    if (!pdf_obj_num_is_stream(ctx, doc, num))
+        return;
+    pdf_obj *obj = pdf_load_object(ctx, doc, num);
+    fz_try(ctx)
+    {
+        pdf_obj *length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
+        if (pdf_is_indirect(ctx, length) && !pdf_is_number(ctx, length))
+            pdf_dict_del(ctx, obj, PDF_NAME(Length));
+    }
+    fz_always(ctx)
+        pdf_drop_obj(ctx, obj);
+    fz_catch(ctx)
+        fz_rethrow(ctx);
+}
+
+void drop_odd_lengths(fz_context *ctx, pdf_document *doc)
+{
+    const int count = mu::call(ctx, pdf_xref_len, doc);
+    for (int num = 1; num < count; ++num) {
+        try {
+            mu::call(ctx, drop_odd_length, doc, num);
+        } catch (const Error &) {
+            mu::check_limits(ctx);  // an unreadable object is the save's to judge
+        }
+    }
+}
+
 bool page_loads(fz_context *ctx, pdf_document *doc, int index)
 {
     try {
@@ -295,6 +328,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // collection keeps it readable and keeps its encryption.
     opts.do_garbage = is_encrypted(doc.get()) ? 1 : attempt.garbage;
     opts.do_compress = 1;
+    drop_odd_lengths(ctx, doc.get());
     PendingFile pending(output_path);
     pending.write(ctx, doc.get(), opts);
 

@@ -194,11 +194,10 @@ TEST(Hostile, RepairDuringTheSaveLosesNoPages)
     scan_and_clean(dir);
 }
 
-// DISABLED_ until the clean guards against it: it crashes the process. A
-// stream whose /Length refers to the stream itself sends MuPDF 1.21's
+// A stream whose /Length refers to the stream itself sends MuPDF 1.21's
 // garbage collection on save into endless recursion (it puts the stream's
 // dictionary into itself as its /Length). Found by the clean fuzzer.
-TEST(Hostile, DISABLED_StreamThatIsItsOwnLengthDoesNotCrashTheSave)
+TEST(Hostile, StreamThatIsItsOwnLengthDoesNotCrashTheSave)
 {
     TempDir dir;
     write_bytes(dir.file("in.pdf"),
