@@ -192,8 +192,8 @@ void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, cons
 {
     const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
 
-    const mu::Obj contents(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Contents)));
-    const mu::Obj annots(ctx, mu::call(ctx, page_entry, page.get(), PDF_NAME(Annots)));
+    const auto contents = mu::own<mu::Obj>(ctx, page_entry, page.get(), PDF_NAME(Contents));
+    const auto annots = mu::own<mu::Obj>(ctx, page_entry, page.get(), PDF_NAME(Annots));
     mu::call(ctx, detach_contents, doc, page.get(), contents.get());
 
     FilterState state{{}, &options};
@@ -203,7 +203,7 @@ void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, cons
         const fz_rect r{static_cast<float>(f->bbox.x0 - 0.5), static_cast<float>(f->bbox.y0),
                         static_cast<float>(f->bbox.x1 + 0.5), static_cast<float>(f->bbox.y1)};
         const fz_rect *rp = &r;
-        marks.emplace_back(ctx, mu::call(ctx, add_mark, page.get(), rp));
+        marks.push_back(mu::own<mu::Annot>(ctx, add_mark, page.get(), rp));
         state.marks.push_back(mu::call(ctx, mark_rect, marks.back().get()));
     }
 

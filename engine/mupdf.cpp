@@ -16,18 +16,34 @@ Budget &budget_of(fz_context *ctx)
     return *static_cast<Budget *>(ctx->alloc.user);
 }
 
+// Cancelling is cooperative at first: the flag is latched, a page being run
+// stops at its next operator (the cookie) and every call ends at the check
+// after it. Failing MuPDF's allocations instead would stop it at once, but
+// 1.21 leaks on some of its paths out of a failed allocation; that is kept
+// for a call that has not ended a while after the cancel, and for the
+// deadline, which exists for files that make MuPDF run away.
+constexpr auto kCancelGrace = std::chrono::seconds(1);
+
 bool must_stop(Budget &b)
 {
     if (!b.armed)
         return false;
-    if (b.stop == Budget::Stop::deadline || b.stop == Budget::Stop::cancelled)
+    if (b.stop == Budget::Stop::deadline || b.forced)
         return true;
-    if (b.limits.cancel && b.limits.cancel->load(std::memory_order_relaxed)) {
+    if (b.stop == Budget::Stop::none && b.limits.cancel && b.limits.cancel->load(std::memory_order_relaxed)) {
         b.stop = Budget::Stop::cancelled;
-        return true;
+        b.cancelled_at = std::chrono::steady_clock::now();
     }
     // Reading the clock costs more than an allocation; once in a while is enough.
-    if (b.limits.deadline && (++b.calls & 255) == 0 && std::chrono::steady_clock::now() > *b.limits.deadline) {
+    const bool look_at_clock = (++b.calls & 255) == 0;
+    if (b.stop == Budget::Stop::cancelled) {
+        if (b.cookie)
+            b.cookie->abort = 1;
+        if (look_at_clock && std::chrono::steady_clock::now() - b.cancelled_at > kCancelGrace)
+            b.forced = true;
+        return b.forced;
+    }
+    if (b.limits.deadline && look_at_clock && std::chrono::steady_clock::now() > *b.limits.deadline) {
         b.stop = Budget::Stop::deadline;
         return true;
     }
@@ -114,8 +130,9 @@ void throw_caught(fz_context *ctx)
     throw Error(fz_caught_message(ctx));
 }
 
-Context::Context(const Limits &limits) : budget_{limits}
+Context::Context(const Limits &limits)
 {
+    budget_.limits = limits;
     const fz_alloc_context alloc{&budget_, budget_malloc, budget_realloc, budget_free};
     // The cache of fonts and images stays well inside the cap.
     ctx_ = fz_new_context(&alloc, nullptr, std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_bytes / 4));
@@ -125,7 +142,8 @@ Context::Context(const Limits &limits) : budget_{limits}
     fz_set_error_callback(ctx_, nullptr, nullptr);
     budget_.armed = true;
     // A call cancelled before it starts ends here.
-    if (must_stop(budget_)) {
+    must_stop(budget_);
+    if (budget_.stop != Budget::Stop::none) {
         fz_drop_context(ctx_);
         check_limits_of(budget_);
     }
@@ -138,7 +156,7 @@ Context::~Context()
 
 Document open_pdf(fz_context *ctx, const char *path)
 {
-    Document doc(ctx, call(ctx, pdf_open_document, path));
+    Document doc = own<Document>(ctx, pdf_open_document, path);
     // MuPDF opens a file that needs a user password without complaint and
     // then shows no text at all; an empty user password is tried here.
     if (call(ctx, pdf_needs_password, doc.get()))
@@ -148,13 +166,17 @@ Document open_pdf(fz_context *ctx, const char *path)
 
 Page load_page(fz_context *ctx, pdf_document *doc, int index)
 {
-    return Page(ctx, call(ctx, pdf_load_page, doc, index));
+    return own<Page>(ctx, pdf_load_page, doc, index);
 }
 
-static fz_stext_page *stext_from_pdf_page(fz_context *ctx, pdf_page *page,
-                                          const fz_stext_options *opts)
+PageRun::PageRun(fz_context *ctx) : ctx_(ctx)
 {
-    return fz_new_stext_page_from_page(ctx, &page->super, opts);
+    budget_of(ctx_).cookie = &cookie_;
+}
+
+PageRun::~PageRun()
+{
+    budget_of(ctx_).cookie = nullptr;
 }
 
 StextPage extract_text(fz_context *ctx, pdf_page *page)
@@ -162,7 +184,15 @@ StextPage extract_text(fz_context *ctx, pdf_page *page)
     fz_stext_options opts{};
     opts.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     const fz_stext_options *o = &opts;
-    return StextPage(ctx, call(ctx, stext_from_pdf_page, page, o));
+    fz_page *const p = &page->super;
+
+    // What fz_new_stext_page_from_page does, with a cookie to stop it.
+    StextPage text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));
+    const auto dev = own<Device>(ctx, fz_new_stext_device, text.get(), o);
+    PageRun run(ctx);
+    call(ctx, fz_run_page_contents, p, dev.get(), fz_identity, run.cookie());
+    call(ctx, fz_close_device, dev.get());
+    return text;
 }
 
 } // namespace orvessa::mu

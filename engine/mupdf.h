@@ -23,6 +23,7 @@ namespace orvessa::mu {
 // the failed allocation and went on with less.
 void check_limits(fz_context *ctx);
 
+// A function that returns a new reference goes through own() below.
 template <typename R, typename... P, typename... A>
 R call(fz_context *ctx, R (*fn)(fz_context *, P...), A... args)
 {
@@ -49,6 +50,23 @@ struct Budget {
     unsigned calls = 0;
     Stop stop = Stop::none;  // latched: the first limit crossed
     bool armed = false;      // off while the context itself is made
+    bool forced = false;     // a cancel that waited too long: allocations fail
+    std::chrono::steady_clock::time_point cancelled_at;
+    fz_cookie *cookie = nullptr;  // of the page being run, if any
+};
+
+// While alive, a cancel also aborts the run of a page through this cookie.
+class PageRun {
+public:
+    explicit PageRun(fz_context *ctx);
+    ~PageRun();
+    PageRun(const PageRun &) = delete;
+    PageRun &operator=(const PageRun &) = delete;
+    fz_cookie *cookie() { return &cookie_; }
+
+private:
+    fz_context *ctx_;
+    fz_cookie cookie_{};
 };
 
 // A context of its own for one call of the engine, on one thread, whose
@@ -98,6 +116,19 @@ private:
     T *p_ = nullptr;
 };
 
+// call() for a function that returns a new reference: the result is owned
+// by H before the limits are checked, so a crossed limit cannot leak it.
+template <typename H, typename R, typename... P, typename... A>
+H own(fz_context *ctx, R *(*fn)(fz_context *, P...), A... args)
+{
+    R *volatile result = nullptr;
+    fz_try(ctx) result = fn(ctx, args...);
+    fz_catch(ctx) throw_caught(ctx);
+    H owned(ctx, result);
+    check_limits(ctx);
+    return owned;
+}
+
 inline void drop_page(fz_context *ctx, pdf_page *page) { fz_drop_page(ctx, &page->super); }
 
 using Document = Handle<pdf_document, pdf_drop_document>;
@@ -106,6 +137,7 @@ using StextPage = Handle<fz_stext_page, fz_drop_stext_page>;
 using Annot = Handle<pdf_annot, pdf_drop_annot>;
 using Obj = Handle<pdf_obj, pdf_drop_obj>;
 using Output = Handle<fz_output, fz_drop_output>;
+using Device = Handle<fz_device, fz_drop_device>;
 
 // Opens path as a PDF whatever its name, and refuses a document that needs a
 // password it does not have.

@@ -10,12 +10,6 @@ namespace {
 
 using Pixmap = mu::Handle<fz_pixmap, fz_drop_pixmap>;
 
-fz_pixmap *draw_page(fz_context *ctx, pdf_page *page, const fz_matrix *ctm)
-{
-    // Annotations are drawn too: the page as a reader sees it.
-    return fz_new_pixmap_from_page(ctx, &page->super, *ctm, fz_device_rgb(ctx), 0);
-}
-
 } // namespace
 
 PageImage render_page(const std::string &path, int page, double zoom, const Limits &limits)
@@ -27,8 +21,20 @@ PageImage render_page(const std::string &path, int page, double zoom, const Limi
         throw Error("la página " + std::to_string(page) + " no existe");
     const mu::Page p = mu::load_page(ctx, doc.get(), page - 1);
     const fz_matrix ctm = fz_scale(static_cast<float>(zoom), static_cast<float>(zoom));
-    const fz_matrix *m = &ctm;
-    const Pixmap pix(ctx, mu::call(ctx, draw_page, p.get(), m));
+    fz_page *const fp = &p.get()->super;
+
+    // What fz_new_pixmap_from_page does, with a cookie to stop it. The
+    // annotations are drawn too: the page as a reader sees it.
+    const fz_irect area = fz_round_rect(fz_transform_rect(mu::call(ctx, fz_bound_page, fp), ctm));
+    const auto pix = mu::own<Pixmap>(ctx, fz_new_pixmap_with_bbox, fz_device_rgb(ctx), area,
+                                     static_cast<fz_separations *>(nullptr), 0);
+    mu::call(ctx, fz_clear_pixmap_with_value, pix.get(), 0xFF);
+    const auto dev = mu::own<mu::Device>(ctx, fz_new_draw_device, ctm, pix.get());
+    {
+        mu::PageRun run(ctx);
+        mu::call(ctx, fz_run_page, fp, dev.get(), fz_identity, run.cookie());
+    }
+    mu::call(ctx, fz_close_device, dev.get());
 
     PageImage out;
     out.width = pix->w;

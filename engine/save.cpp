@@ -128,7 +128,7 @@ void PendingFile::write(fz_context *ctx, pdf_document *doc, const pdf_write_opti
 {
     FdState state{fd_, 0};
     FdState *st = &state;
-    const mu::Output out(ctx, mu::call(ctx, new_fd_output, st));
+    const auto out = mu::own<mu::Output>(ctx, new_fd_output, st);
     const pdf_write_options *o = &opts;
     mu::call(ctx, pdf_write_document, doc, out.get(), o);
     mu::call(ctx, fz_close_output, out.get());

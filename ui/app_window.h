@@ -111,7 +111,7 @@ public:
     // and leaves no file behind.
     static bool stop_workers(std::chrono::milliseconds timeout);
     // The cancel flag of the current load's scan, for tests.
-    const std::atomic<bool> *scan_cancel_flag() const { return scan_cancel_.get(); }
+    std::shared_ptr<const std::atomic<bool>> scan_cancel_flag() const { return scan_cancel_; }
 
 private:
     void _build();

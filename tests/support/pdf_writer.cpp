@@ -235,7 +235,7 @@ void encrypt_pdf(const std::string &in, const std::string &out, const std::strin
                  const std::string &owner_password)
 {
     const mu::Context ctx;
-    const mu::Document doc(ctx, mu::call(ctx, pdf_open_document, in.c_str()));
+    const auto doc = mu::own<mu::Document>(ctx, pdf_open_document, in.c_str());
     pdf_write_options opts = pdf_default_write_options;
     opts.do_encrypt = PDF_ENCRYPT_AES_128;
     opts.permissions = ~0;

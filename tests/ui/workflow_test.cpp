@@ -330,7 +330,8 @@ void WorkflowTest::stale_results_dropped()
     // Two loads in a row: A's scan ends when it ends, B's result stands.
     app._on_drop(write_report(dir, "a.pdf"));
     const quint64 a = app.load_id();
-    const std::atomic<bool> *a_cancel = app.scan_cancel_flag();
+    // Shared: A's worker lets go of its flag when it ends.
+    const auto a_cancel = app.scan_cancel_flag();
     QVERIFY(a_cancel && !a_cancel->load());
     app._on_drop(write_clean(dir, "b.pdf"));
     QVERIFY(a_cancel->load());  // B's load stops A's scan
