@@ -315,10 +315,13 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // What each page with findings reads before anything changes, read on
     // every core; then the redaction, on this thread's document alone.
     std::vector<PageReading> before(groups.size());
-    for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
-                           [&](fz_context *c, pdf_document *d, int i) {
-                               before[i] = read_page_at(c, d, groups[i].page);
-                           });
+    {
+        const mu::PageTree tree(ctx, doc.get());  // dropped before the document changes
+        for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
+                               [&](fz_context *c, pdf_document *d, int i) {
+                                   before[i] = read_page_at(c, d, groups[i].page);
+                               });
+    }
     for (const PageGroup &group : groups)
         if (!attempt.keep.count(group.page))
             clean_page(ctx, doc.get(), group, options);
@@ -335,6 +338,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
     if (page_count(ctx, copy.get()) != pages)
         return Verdict::lost_pages;
+    const mu::PageTree copy_tree(ctx, copy.get());
     // Every page must still load, those without findings too: a save can
     // write the page tree of a repaired file with empty slots.
     for (int i = 0; i < pages; ++i)

@@ -145,6 +145,23 @@ Document open_pdf(fz_context *ctx, const char *path);
 
 Page load_page(fz_context *ctx, pdf_document *doc, int index);
 
+// Makes page lookup by number constant-time for as long as it lives, where
+// the page tree allows it (MuPDF otherwise walks the tree anew for every
+// page). Only for a document that is read, not changed; the objects it
+// parsed are dropped again, so no borrowed pdf_obj may be held across it.
+class PageTree {
+public:
+    PageTree(fz_context *ctx, pdf_document *doc);
+    ~PageTree();
+    PageTree(const PageTree &) = delete;
+    PageTree &operator=(const PageTree &) = delete;
+
+private:
+    fz_context *ctx_;
+    pdf_document *doc_;
+    bool loaded_ = false;
+};
+
 // The page's structured text at character level, whitespace preserved and
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);

@@ -15,6 +15,18 @@ namespace {
 // than the thread saves.
 constexpr int kMinPagesPerThread = 8;
 constexpr int kChunk = 4;
+// MuPDF keeps every object it has parsed until the document goes; a long
+// read drops what nothing holds any more now and then, so its memory does
+// not grow with the pages.
+constexpr int kPagesBetweenClears = 64;
+
+void forget_parsed_objects(fz_context *ctx, pdf_document *doc, int &pages_since)
+{
+    if (++pages_since < kPagesBetweenClears)
+        return;
+    pages_since = 0;
+    mu::call(ctx, pdf_clear_xref, doc);
+}
 
 } // namespace
 
@@ -25,8 +37,11 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = std::min(cores, count / kMinPagesPerThread);
     if (threads <= 1) {
-        for (int i = 0; i < count; ++i)
+        int pages_since = 0;
+        for (int i = 0; i < count; ++i) {
             work(ctx, doc, i);
+            forget_parsed_objects(ctx, doc, pages_since);
+        }
         return;
     }
 
@@ -37,6 +52,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
     std::exception_ptr failure;
 
     auto run = [&](fz_context *c, pdf_document *d) {
+        int pages_since = 0;
         while (!failed.load(std::memory_order_relaxed)) {
             const int start = next.fetch_add(kChunk);
             if (start >= count)
@@ -44,6 +60,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
             for (int i = start; i < std::min(count, start + kChunk); ++i) {
                 try {
                     work(c, d, i);
+                    forget_parsed_objects(c, d, pages_since);
                 } catch (...) {
                     const std::lock_guard lock(m);
                     if (i < failed_at) {
@@ -60,6 +77,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
+            const mu::PageTree tree(own, own_doc.get());
             run(own, own_doc.get());
         } catch (...) {
             const std::lock_guard lock(m);

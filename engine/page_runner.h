@@ -14,7 +14,9 @@ namespace orvessa {
 // Calls work(ctx, doc, index) once for each index in [0, count). The first
 // caller's own context and document serve one of the workers. When any call
 // throws, the others stop early and the failure of the lowest index is
-// rethrown, as a page-by-page loop would have thrown it.
+// rethrown, as a page-by-page loop would have thrown it. Between pages,
+// objects that nothing holds are dropped from the documents: the caller holds
+// no borrowed pdf_obj of doc across the call.
 void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
                             const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work);
