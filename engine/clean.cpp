@@ -168,9 +168,14 @@ void detach_contents(fz_context *ctx, pdf_document *doc, pdf_page *page, pdf_obj
 
 pdf_annot *add_mark(fz_context *ctx, pdf_page *page, const fz_rect *rect)
 {
-    pdf_annot *annot = pdf_create_annot(ctx, page, PDF_ANNOT_REDACT);
+    // What pdf_create_annot does for a redaction mark. MuPDF 1.21's own
+    // drops an uninitialised pointer when the creation fails (a crossed
+    // limit), which crashes.
+    pdf_annot *annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_REDACT);
     fz_try(ctx)
     {
+        pdf_dict_put(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(P), page->obj);
+        pdf_dict_put_int(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(F), PDF_ANNOT_IS_PRINT);
         pdf_set_annot_rect(ctx, annot, *rect);
         pdf_update_annot(ctx, annot);
     }
@@ -308,6 +313,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
+    const mu::EditGuard edits(doc.get());
     // Counted now: a repair that the save sets off can empty the document
     // in memory along with the copy.
     const int pages = page_count(ctx, doc.get());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <string>
+#include <unordered_set>
 
 namespace orvessa::mu {
 
@@ -50,6 +51,11 @@ bool must_stop(Budget &b)
     return false;
 }
 
+bool injected_failure(Budget &b)
+{
+    return b.limits.fail_from_allocation && ++b.allocations >= b.limits.fail_from_allocation;
+}
+
 bool fits(const Budget &b, std::size_t extra)
 {
     return b.used <= b.limits.memory_bytes && extra <= b.limits.memory_bytes - b.used;
@@ -60,7 +66,7 @@ void *budget_malloc(void *user, std::size_t size)
     auto &b = *static_cast<Budget *>(user);
     if (must_stop(b))
         return nullptr;
-    if (b.armed && !fits(b, size)) {
+    if (b.armed && (injected_failure(b) || !fits(b, size))) {
         if (b.stop == Budget::Stop::none)
             b.stop = Budget::Stop::memory;
         return nullptr;
@@ -88,7 +94,7 @@ void *budget_realloc(void *user, void *old, std::size_t size)
     const std::size_t old_size = malloc_usable_size(old);
     if (must_stop(b))
         return nullptr;
-    if (b.armed && size > old_size && !fits(b, size - old_size)) {
+    if (b.armed && (injected_failure(b) || (size > old_size && !fits(b, size - old_size)))) {
         if (b.stop == Budget::Stop::none)
             b.stop = Budget::Stop::memory;
         return nullptr;
@@ -162,6 +168,36 @@ Document open_pdf(fz_context *ctx, const char *path)
     if (call(ctx, pdf_needs_password, doc.get()))
         throw Error(kPasswordMessage);
     return doc;
+}
+
+EditGuard::~EditGuard()
+{
+    // Only plain walking of the tables; nothing here calls into MuPDF.
+    auto each_entry = [this](int from, int to, auto &&fn) {
+        for (int i = from; i < to; ++i)
+            for (pdf_xref_subsec *sub = doc_->xref_sections[i].subsec; sub; sub = sub->next)
+                for (int e = 0; e < sub->len; ++e)
+                    fn(sub->table[e]);
+    };
+    try {
+        std::unordered_set<const void *> changed;
+        each_entry(0, doc_->num_incremental_sections, [&](const pdf_xref_entry &e) {
+            if (e.obj)
+                changed.insert(e.obj);
+            if (e.stm_buf)
+                changed.insert(e.stm_buf);
+        });
+        if (changed.empty())
+            return;
+        each_entry(doc_->num_incremental_sections, doc_->num_xref_sections, [&](pdf_xref_entry &e) {
+            if (e.obj && changed.count(e.obj))
+                e.obj = nullptr;
+            if (e.stm_buf && changed.count(e.stm_buf))
+                e.stm_buf = nullptr;
+        });
+    } catch (...) {
+        // Out of memory for the set: the drop is left to take its chance.
+    }
 }
 
 PageTree::PageTree(fz_context *ctx, pdf_document *doc) : ctx_(ctx), doc_(doc)

@@ -47,6 +47,7 @@ struct Budget {
 
     Limits limits;
     std::size_t used = 0;
+    std::size_t allocations = 0;
     unsigned calls = 0;
     Stop stop = Stop::none;  // latched: the first limit crossed
     bool armed = false;      // off while the context itself is made
@@ -144,6 +145,22 @@ using Device = Handle<fz_device, fz_drop_device>;
 Document open_pdf(fz_context *ctx, const char *path);
 
 Page load_page(fz_context *ctx, pdf_document *doc, int index);
+
+// For the life of a document's editing. MuPDF 1.21 moves an object it is
+// about to change to the section of changes and then copies the original
+// for the old section; when that copy fails (a crossed limit), both entries
+// hold one object, which dropping the document would free twice. The guard,
+// declared after the document, forgets such an old entry before the drop.
+class EditGuard {
+public:
+    explicit EditGuard(pdf_document *doc) : doc_(doc) {}
+    ~EditGuard();
+    EditGuard(const EditGuard &) = delete;
+    EditGuard &operator=(const EditGuard &) = delete;
+
+private:
+    pdf_document *doc_;
+};
 
 // Makes page lookup by number constant-time for as long as it lives, where
 // the page tree allows it (MuPDF otherwise walks the tree anew for every

@@ -17,6 +17,9 @@ struct Limits {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     // Set from any thread; the call notices within a few allocations.
     const std::atomic<bool> *cancel = nullptr;
+    // For tests: from its n-th allocation on (counting from 1), every
+    // allocation of a context fails as if the memory cap were crossed.
+    std::size_t fail_from_allocation = 0;
 };
 
 // Thrown when the cancel flag of the call's limits was set.
