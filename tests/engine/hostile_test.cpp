@@ -243,28 +243,36 @@ TEST(Hostile, MemoryCapCrossedAnywhereEndsInAnError)
     }
 }
 
-// Each allocation of a clean failing in turn: an error each time and no
-// file, until the clean needs no more than it gets. MuPDF's own creation of
-// an annotation crashed on some of them, and a failed move of an object to
-// the section of changes made the document's drop free it twice.
-TEST(Hostile, EveryFailedAllocationOfACleanEndsInAnError)
+// Each allocation of a scan, and of a clean, failing in turn: an error each
+// time and no file, until the call needs no more than it gets. MuPDF's own
+// creation of an annotation crashed on some of them, and a failed move of an
+// object to the section of changes made the document's drop free it twice.
+TEST(Hostile, EveryFailedAllocationEndsInAnError)
 {
     [[maybe_unused]] const LeakCheckPause pause;  // as above
     TempDir dir;
     write_bytes(dir.file("in.pdf"), sample_pdf());
     const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
     ASSERT_FALSE(findings.empty());
-    for (std::size_t n = 1;; ++n) {
-        ASSERT_LT(n, 200000u) << "the clean never finished";
-        SCOPED_TRACE(n);
-        CleanOptions options;
-        options.limits.fail_from_allocation = n;
-        const std::string clean = failure_of([&] {
-            clean_pdf_checked(dir.file("in.pdf"), dir.file("in_clean.pdf"), findings, options);
-        });
-        if (clean.empty())
-            break;
-        ASSERT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
+    const std::vector<std::pair<const char *, std::function<void(const Limits &)>>> calls = {
+        {"scan", [&](const Limits &l) { scan_pdf(dir.file("in.pdf"), l); }},
+        {"clean",
+         [&](const Limits &l) {
+             CleanOptions options;
+             options.limits = l;
+             clean_pdf_checked(dir.file("in.pdf"), dir.file("in_clean.pdf"), findings, options);
+         }},
+    };
+    for (const auto &[name, call] : calls) {
+        for (std::size_t n = 1;; ++n) {
+            ASSERT_LT(n, 200000u) << name << " never finished";
+            SCOPED_TRACE(std::string(name) + ", allocation " + std::to_string(n));
+            Limits limits;
+            limits.fail_from_allocation = n;
+            if (failure_of([&] { call(limits); }).empty())
+                break;
+            ASSERT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
+        }
     }
 }
 
