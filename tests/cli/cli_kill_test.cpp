@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <fcntl.h>
 #include <spawn.h>
@@ -127,9 +126,7 @@ TEST(CliHardKill, NeverLeavesAPartialCopyNorDamagesAnEarlierOne)
     }
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(::testing::Message() << "over an earlier copy, round " << round);
-        {
-            std::ofstream(out, std::ios::binary | std::ios::trunc) << earlier;
-        }
+        write_file(out, earlier);
         kill_at_random();
         expect_whole_copy(out);
         expect_only_temporaries_besides(dir.path());

@@ -9,7 +9,6 @@
 
 #include <clocale>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 namespace orvessa::testing {
@@ -31,11 +30,6 @@ void write_clean(const std::string &path)
     PdfWriter w;
     w.add_text_page(U"todo en orden");
     w.save(path);
-}
-
-void write_text(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 std::vector<std::string> json_files(const CliRun &run)
@@ -165,7 +159,7 @@ TEST(CliExitStatus, FollowsTheWorstFile)
         TempDir dir;
         write_clean(dir.file("clean.pdf"));
         write_dirty(dir.file("dirty.pdf"));
-        write_text(dir.file("fake.pdf"), "not a PDF at all\n");
+        write_file(dir.file("fake.pdf"), "not a PDF at all\n");
 
         const CliRun run = run_cli(c.args, {dir.path(), {}});
         EXPECT_EQ(run.exit_code, c.exit_code);
@@ -182,7 +176,7 @@ TEST(CliExitStatus, FollowsTheWorstFile)
 TEST(CliFailure, JsonLineHasFileAndError)
 {
     TempDir dir;
-    write_text(dir.file("fake.pdf"), "%PDF-1.4 and then nothing\n");
+    write_file(dir.file("fake.pdf"), "%PDF-1.4 and then nothing\n");
     write_dirty(dir.file("dirty.pdf"));
     for (const char *command : {"scan", "clean"}) {
         SCOPED_TRACE(command);

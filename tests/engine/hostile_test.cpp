@@ -16,7 +16,6 @@
 #endif
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -37,6 +36,7 @@ namespace fs = std::filesystem;
 using testing::names_in;
 using testing::PdfWriter;
 using testing::TempDir;
+using testing::write_file;
 using testing::Tmpfs;
 
 std::string failure_of(const std::function<void()> &f)
@@ -47,11 +47,6 @@ std::string failure_of(const std::function<void()> &f)
         return e.what()[0] ? e.what() : "(empty message)";
     }
     return "";
-}
-
-void write_bytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Findings on three pages, text in a form, an image and a link.
@@ -124,14 +119,14 @@ TEST(Hostile, TruncatedPdfFailsOrGivesATrueResult)
 {
     TempDir dir;
     const std::string pdf = sample_pdf();
-    write_bytes(dir.file("in.pdf"), pdf);
+    write_file(dir.file("in.pdf"), pdf);
     const Findings whole = scan_pdf(dir.file("in.pdf")).findings;
     ASSERT_EQ(whole.size(), 4u);
 
     // Anywhere in the file: whatever MuPDF makes of what is left.
     for (std::size_t cut = 0; cut < pdf.size(); cut += pdf.size() / 29 + 1) {
         SCOPED_TRACE(cut);
-        write_bytes(dir.file("in.pdf"), pdf.substr(0, cut));
+        write_file(dir.file("in.pdf"), pdf.substr(0, cut));
         scan_and_clean(dir);
     }
     // Every object intact, only the cross-reference table or trailer cut:
@@ -139,7 +134,7 @@ TEST(Hostile, TruncatedPdfFailsOrGivesATrueResult)
     const std::size_t xref = pdf.rfind("xref");
     for (std::size_t cut : {xref, xref + 30, pdf.rfind("trailer"), pdf.rfind("startxref"), pdf.size() - 3}) {
         SCOPED_TRACE(cut);
-        write_bytes(dir.file("in.pdf"), pdf.substr(0, cut));
+        write_file(dir.file("in.pdf"), pdf.substr(0, cut));
         EXPECT_EQ(scan_and_clean(dir), whole);
     }
 }
@@ -154,7 +149,7 @@ TEST(Hostile, BitFlippedPdfFailsOrGivesATrueResult)
         const std::size_t at = rng() % flipped.size();
         flipped[at] = static_cast<char>(flipped[at] ^ (1 << (rng() % 8)));
         SCOPED_TRACE(::testing::Message() << "byte " << at << " now " << int(flipped[at]));
-        write_bytes(dir.file("in.pdf"), flipped);
+        write_file(dir.file("in.pdf"), flipped);
         scan_and_clean(dir);
     }
 }
@@ -170,7 +165,7 @@ TEST(Hostile, FoundByFuzzing)
     for (const std::string &bytes : cases) {
         SCOPED_TRACE(bytes);
         TempDir dir;
-        write_bytes(dir.file("in.pdf"), bytes);
+        write_file(dir.file("in.pdf"), bytes);
         scan_and_clean(dir);
     }
 }
@@ -181,7 +176,7 @@ TEST(Hostile, FoundByFuzzing)
 TEST(Hostile, RepairDuringTheSaveLosesNoPages)
 {
     TempDir dir;
-    write_bytes(dir.file("in.pdf"),
+    write_file(dir.file("in.pdf"),
                 "%PDF-1.7\n"
                 "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
                 "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
@@ -200,7 +195,7 @@ TEST(Hostile, RepairDuringTheSaveLosesNoPages)
 TEST(Hostile, StreamThatIsItsOwnLengthDoesNotCrashTheSave)
 {
     TempDir dir;
-    write_bytes(dir.file("in.pdf"),
+    write_file(dir.file("in.pdf"),
                 "%PDF-1.7\n"
                 "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>\nendobj\n"
                 "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
@@ -223,7 +218,7 @@ TEST(Hostile, MemoryCapCrossedAnywhereEndsInAnError)
     // test asks of our code is checked, not the library's own bookkeeping.
     [[maybe_unused]] const LeakCheckPause pause;
     TempDir dir;
-    write_bytes(dir.file("in.pdf"), sample_pdf());
+    write_file(dir.file("in.pdf"), sample_pdf());
     const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
     bool scanned = false, cleaned = false;
     for (std::size_t cap = 64 << 10; !(scanned && cleaned); cap += 2 << 10) {
@@ -251,7 +246,7 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
 {
     [[maybe_unused]] const LeakCheckPause pause;  // as above
     TempDir dir;
-    write_bytes(dir.file("in.pdf"), sample_pdf());
+    write_file(dir.file("in.pdf"), sample_pdf());
     const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
     ASSERT_FALSE(findings.empty());
     const std::vector<std::pair<const char *, std::function<void(const Limits &)>>> calls = {
@@ -279,7 +274,7 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
 TEST(Hostile, CopyUnderARegularFileFails)
 {
     TempDir dir;
-    write_bytes(dir.file("in.pdf"), sample_pdf());
+    write_file(dir.file("in.pdf"), sample_pdf());
     const Findings f = scan_pdf(dir.file("in.pdf")).findings;
     EXPECT_NE(failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), dir.file("in.pdf/copy.pdf"), f); }), "");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
@@ -292,7 +287,7 @@ TEST(Hostile, ReadOnlyFolderRefusesTheCopy)
     if (!ro)
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     ro->remount_read_only();
-    write_bytes(dir.file("in.pdf"), sample_pdf());
+    write_file(dir.file("in.pdf"), sample_pdf());
     const Findings f = scan_pdf(dir.file("in.pdf")).findings;
     const std::string msg = failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), ro->path() + "/copy.pdf", f); });
     EXPECT_NE(msg, "");
@@ -311,7 +306,7 @@ TEST(Hostile, FullDiskFailsAndKeepsTheEarlierCopy)
     old.save(copy);
     disk->fill("filler");
 
-    write_bytes(dir.file("in.pdf"), sample_pdf());
+    write_file(dir.file("in.pdf"), sample_pdf());
     const Findings f = scan_pdf(dir.file("in.pdf")).findings;
     const std::string msg = failure_of([&] { clean_pdf_checked(dir.file("in.pdf"), copy, f); });
     EXPECT_NE(msg.find("No space left"), std::string::npos) << msg;

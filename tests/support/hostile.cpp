@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -19,11 +18,6 @@ namespace orvessa::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_bytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A valid 1x1 RGB image: signature, IHDR, IDAT, IEND.
 const unsigned char kPng[] = {
@@ -51,14 +45,14 @@ std::string as_string(const unsigned char (&bytes)[N])
 std::vector<std::string> write_unreadable_inputs(const std::string &dir)
 {
     const auto at = [&](const std::string &name) { return dir + "/" + name; };
-    write_bytes(at("empty.pdf"), "");
+    write_file(at("empty.pdf"), "");
     std::mt19937 rng(5);
     std::string noise(64 * 1024, '\0');
     std::generate(noise.begin(), noise.end(), [&] { return static_cast<char>(rng()); });
-    write_bytes(at("random-bytes.pdf"), noise);
-    write_bytes(at("header-only.pdf"), "%PDF-1.7\n");
-    write_bytes(at("png-image.pdf"), as_string(kPng));
-    write_bytes(at("jpeg-image.pdf"), as_string(kJpeg));
+    write_file(at("random-bytes.pdf"), noise);
+    write_file(at("header-only.pdf"), "%PDF-1.7\n");
+    write_file(at("png-image.pdf"), as_string(kPng));
+    write_file(at("jpeg-image.pdf"), as_string(kJpeg));
     fs::create_directory(at("folder.pdf"));
 
     PdfWriter w;

@@ -268,4 +268,9 @@ std::string read_file(const std::string &path)
     return s.str();
 }
 
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 } // namespace orvessa::testing

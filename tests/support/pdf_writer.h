@@ -68,5 +68,7 @@ private:
 };
 
 std::string read_file(const std::string &path);
+// Replaces the file's bytes with these.
+void write_file(const std::string &path, const std::string &bytes);
 
 } // namespace orvessa::testing
