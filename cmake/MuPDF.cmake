@@ -1,14 +1,30 @@
-# Debian's libmupdf-dev is a static library whose pkg-config file is stale:
-# link its own third-party code and the system libraries it was built with.
-find_path(MUPDF_INCLUDE_DIR mupdf/fitz.h REQUIRED)
-find_library(MUPDF_LIBRARY mupdf REQUIRED)
-find_library(MUPDF_THIRD_LIBRARY mupdf-third REQUIRED)
+# MuPDF 1.25.1, built once by scripts/mupdf.sh into a cache outside the build
+# folder, and linked statically. Debian 12's own libmupdf-dev (1.21.1) is
+# never used: its content filter and its save damage copies.
+set(ORVESSA_MUPDF_VERSION "1.25.1+ds1-6+deb13u1")
+if(DEFINED ENV{ORVESSA_CACHE})
+    set(_orvessa_cache "$ENV{ORVESSA_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_orvessa_cache "$ENV{XDG_CACHE_HOME}/orvessa")
+else()
+    set(_orvessa_cache "$ENV{HOME}/.cache/orvessa")
+endif()
+set(ORVESSA_MUPDF_DIR "${_orvessa_cache}/mupdf-${ORVESSA_MUPDF_VERSION}" CACHE PATH
+    "Folder that scripts/mupdf.sh built MuPDF into")
+if(NOT EXISTS "${ORVESSA_MUPDF_DIR}/lib/libmupdf.a")
+    message(FATAL_ERROR "MuPDF ${ORVESSA_MUPDF_VERSION} is not built in ${ORVESSA_MUPDF_DIR}; "
+        "run scripts/mupdf.sh first (scripts/run.sh and scripts/test.sh do).")
+endif()
+
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MUPDF_DEPS REQUIRED IMPORTED_TARGET
     mujs gumbo libopenjp2 jbig2dec libjpeg zlib freetype2 harfbuzz)
 find_package(Threads REQUIRED)
 
 add_library(MuPDF::MuPDF INTERFACE IMPORTED)
-target_include_directories(MuPDF::MuPDF INTERFACE ${MUPDF_INCLUDE_DIR})
+# A system include folder, so that MuPDF's headers raise no warnings of ours.
+target_include_directories(MuPDF::MuPDF SYSTEM INTERFACE "${ORVESSA_MUPDF_DIR}/include")
 target_link_libraries(MuPDF::MuPDF INTERFACE
-    ${MUPDF_LIBRARY} ${MUPDF_THIRD_LIBRARY} PkgConfig::MUPDF_DEPS Threads::Threads m)
+    "${ORVESSA_MUPDF_DIR}/lib/libmupdf.a" "${ORVESSA_MUPDF_DIR}/lib/libmupdf-third.a"
+    PkgConfig::MUPDF_DEPS Threads::Threads m)
+set(ORVESSA_MUTOOL "${ORVESSA_MUPDF_DIR}/bin/mutool")

@@ -212,13 +212,15 @@ void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, cons
         state.marks.push_back(mu::call(ctx, mark_rect, marks.back().get()));
     }
 
+    pdf_sanitize_filter_options sanitize{};
+    sanitize.opaque = &state;
+    sanitize.text_filter = text_filter;
+    pdf_filter_factory factories[2] = {{pdf_new_sanitize_filter, &sanitize}, {nullptr, nullptr}};
     pdf_filter_options filter{};
-    filter.opaque = &state;
-    filter.text_filter = text_filter;
     filter.recurse = 0;         // patterns, soft masks and Type 3 glyphs stay as they are
     filter.instance_forms = 1;  // a form is filtered as a new instance for this page only
-    filter.sanitize = 1;
     filter.ascii = 1;
+    filter.filters = factories;
     pdf_filter_options *fp = &filter;
     mu::call(ctx, pdf_filter_page_contents, doc, page.get(), fp);
 
@@ -322,7 +324,6 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // every core; then the redaction, on this thread's document alone.
     std::vector<PageReading> before(groups.size());
     {
-        const mu::PageTree tree(ctx, doc.get());  // dropped before the document changes
         for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
                                [&](fz_context *c, pdf_document *d, int i) {
                                    before[i] = read_page_at(c, d, groups[i].page);
@@ -344,7 +345,6 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
     if (page_count(ctx, copy.get()) != pages)
         return Verdict::lost_pages;
-    const mu::PageTree copy_tree(ctx, copy.get());
     // Every page must still load, those without findings too: a save can
     // write the page tree of a repaired file with empty slots.
     for (int i = 0; i < pages; ++i)

@@ -200,42 +200,6 @@ EditGuard::~EditGuard()
     }
 }
 
-PageTree::PageTree(fz_context *ctx, pdf_document *doc) : ctx_(ctx), doc_(doc)
-{
-    try {
-        call(ctx, pdf_load_page_tree, doc);
-        loaded_ = true;
-        // Making the map parsed every page object; only the map is kept.
-        call(ctx, pdf_clear_xref, doc);
-    } catch (const Error &) {
-        // A tree MuPDF cannot map in one go is still walked page by page;
-        // only a crossed limit ends the call here.
-        check_limits(ctx);
-    }
-}
-
-PageTree::~PageTree()
-{
-    if (loaded_)
-        pdf_drop_page_tree(ctx_, doc_);
-}
-
-Page load_page(fz_context *ctx, pdf_document *doc, int index)
-{
-    if (!doc->fwd_page_map || doc->file_reading_linearly || index < 0 || index >= doc->map_page_count)
-        return own<Page>(ctx, pdf_load_page, doc, index);
-    // Looked up in the page map, MuPDF 1.21 hands pdf_load_page a new
-    // reference to the page object, which it keeps again and never gives
-    // back. The extra one is dropped here, when the count shows it is there
-    // (a page already open is handed out without a lookup).
-    const Obj obj = own<Obj>(ctx, pdf_load_object, doc, doc->fwd_page_map[index]);
-    const int before = pdf_obj_refs(ctx, obj.get());
-    Page page = own<Page>(ctx, pdf_load_page, doc, index);
-    if (page->obj == obj.get() && pdf_obj_refs(ctx, obj.get()) == before + 2)
-        pdf_drop_obj(ctx, obj.get());
-    return page;
-}
-
 PageRun::PageRun(fz_context *ctx) : ctx_(ctx)
 {
     budget_of(ctx_).cookie = &cookie_;

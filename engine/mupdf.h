@@ -144,7 +144,10 @@ using Device = Handle<fz_device, fz_drop_device>;
 // password it does not have.
 Document open_pdf(fz_context *ctx, const char *path);
 
-Page load_page(fz_context *ctx, pdf_document *doc, int index);
+inline Page load_page(fz_context *ctx, pdf_document *doc, int index)
+{
+    return own<Page>(ctx, pdf_load_page, doc, index);
+}
 
 // For the life of a document's editing. MuPDF 1.21 moves an object it is
 // about to change to the section of changes and then copies the original
@@ -160,23 +163,6 @@ public:
 
 private:
     pdf_document *doc_;
-};
-
-// Makes page lookup by number constant-time for as long as it lives, where
-// the page tree allows it (MuPDF otherwise walks the tree anew for every
-// page). Only for a document that is read, not changed; the objects it
-// parsed are dropped again, so no borrowed pdf_obj may be held across it.
-class PageTree {
-public:
-    PageTree(fz_context *ctx, pdf_document *doc);
-    ~PageTree();
-    PageTree(const PageTree &) = delete;
-    PageTree &operator=(const PageTree &) = delete;
-
-private:
-    fz_context *ctx_;
-    pdf_document *doc_;
-    bool loaded_ = false;
 };
 
 // The page's structured text at character level, whitespace preserved and

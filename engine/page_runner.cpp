@@ -77,7 +77,6 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
-            const mu::PageTree tree(own, own_doc.get());
             run(own, own_doc.get());
         } catch (...) {
             const std::lock_guard lock(m);

@@ -23,7 +23,6 @@ ScanResult scan_pdf(const std::string &path, const Limits &limits)
 {
     const mu::Context ctx(limits);
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
-    const mu::PageTree tree(ctx, doc.get());
     ScanResult result;
     result.pages = mu::call(ctx, pdf_count_pages, doc.get());
     std::vector<Findings> per_page(static_cast<std::size_t>(result.pages));

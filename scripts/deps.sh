@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
-# skipping those already there. Sourced by run.sh and test.sh.
+# skipping those already there, and builds the pinned MuPDF once
+# (scripts/mupdf.sh). Run by run.sh and test.sh.
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
-    libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
-    libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev
+    libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
+    libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
+    patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev
     fonts-noto-color-emoji locales
@@ -36,3 +38,5 @@ if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
         localedef -i es_ES -f UTF-8 es_ES.UTF-8 || true
     fi
 fi
+
+bash "$(dirname "$0")/mupdf.sh" >/dev/null
