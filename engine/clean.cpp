@@ -1,12 +1,14 @@
 #include "clean.h"
 
 #include "mupdf.h"
+#include "page_check.h"
 #include "page_runner.h"
 #include "page_text.h"
 #include "save.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,31 +38,33 @@ std::vector<PageGroup> group_by_page(const Findings &findings)
     return groups;
 }
 
-// What the content filter consults for every glyph it meets.
+// What the content filter consults for every glyph it meets: the pen
+// position and code point of each finding of the page, in PDF space.
 struct FilterState {
-    std::vector<fz_rect> marks;  // the tool's own marks, in PDF space
+    struct Target {
+        fz_point origin;
+        int codepoint;
+    };
+    std::vector<Target> targets;
     const CleanOptions *options;
 };
 
-bool under_a_mark(const FilterState &st, fz_matrix trm, fz_matrix ctm, fz_rect bbox)
+bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
 {
-    // The glyph's advance box on the page, shrunk by a tenth per side as
-    // MuPDF's own redaction does, so that a mere touch does not count.
-    bbox = fz_transform_rect(bbox, fz_concat(trm, ctm));
-    const float w = bbox.x1 - bbox.x0;
-    const float h = bbox.y1 - bbox.y0;
-    bbox.x0 += w / 10;
-    bbox.x1 -= w / 10;
-    bbox.y0 += h / 10;
-    bbox.y1 -= h / 10;
-    return std::any_of(st.marks.begin(), st.marks.end(),
-                       [&](const fz_rect &m) { return !fz_is_empty_rect(fz_intersect_rect(bbox, m)); });
+    const fz_point o = fz_transform_point(fz_make_point(0, 0), fz_concat(trm, ctm));
+    return std::any_of(st.targets.begin(), st.targets.end(), [&](const FilterState::Target &t) {
+        // The filter reads a ToUnicode value of U+0000 as U+FFFD.
+        const bool same_code = t.codepoint == cp || (t.codepoint == 0 && cp == 0xFFFD);
+        return same_code && std::fabs(t.origin.x - o.x) <= kPlaceTolerance &&
+               std::fabs(t.origin.y - o.y) <= kPlaceTolerance;
+    });
 }
 
-// A glyph goes only when it is itself a corrupt character and lies under one
-// of the tool's marks; a neighbour that the mark happens to touch stays.
-int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm,
-                fz_rect bbox)
+// A glyph goes only when it is the glyph of a finding: drawn where the
+// scan found it, with the code point the scan reported. A neighbour, or a
+// corrupt glyph that the scan did not report (one under an /ActualText, say),
+// stays.
+int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm, fz_rect)
 {
     const auto &st = *static_cast<const FilterState *>(opaque);
     if (ucslen != 1)
@@ -68,70 +72,7 @@ int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix t
     const int cp = ucsbuf[0];
     if (st.options->also_remove && st.options->also_remove(cp))
         return 1;
-    return cp >= 0 && is_garbage_char(static_cast<char32_t>(cp)) && under_a_mark(st, trm, ctm, bbox);
-}
-
-// What the extraction reports for a page, as far as the check needs it.
-struct PageReading {
-    std::map<int, int> others;                     // code point -> count
-    std::map<std::pair<int, std::array<double, 4>>, int> flagged;  // (code, box) -> count
-};
-
-PageReading read_page(fz_context *ctx, pdf_page *page)
-{
-    PageReading r;
-    const mu::StextPage text = mu::extract_text(ctx, page);
-    mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &ch) {
-        const auto c = static_cast<char32_t>(cp);
-        fz_rect box;
-        if (is_garbage_char(c)) {
-            if (!mu::char_box(ch, box))
-                return;
-            const Box b = rounded_box(box);
-            ++r.flagged[{cp, {b.x0, b.y0, b.x1, b.y1}}];
-        } else if (c != U' ' && c != U'\t' && c != U'\n' && c != U'\r') {
-            // Blanks are left out: the extraction makes some up from gaps.
-            ++r.others[cp];
-        }
-    });
-    return r;
-}
-
-bool lost_others(const PageReading &before, const PageReading &after)
-{
-    return std::any_of(before.others.begin(), before.others.end(), [&](const auto &entry) {
-        const auto it = after.others.find(entry.first);
-        return it == after.others.end() || it->second < entry.second;
-    });
-}
-
-int count_remaining(const PageGroup &group, PageReading &after)
-{
-    // A finding remains when the copy still holds its character: at its
-    // box, or failing that anywhere on the page, since the filter may have
-    // moved what it did not remove by a hair.
-    int remaining = 0;
-    std::vector<const Finding *> unmatched;
-    for (const Finding *f : group.findings) {
-        const auto it = after.flagged.find({f->codepoint, {f->bbox.x0, f->bbox.y0, f->bbox.x1, f->bbox.y1}});
-        if (it != after.flagged.end() && it->second > 0) {
-            --it->second;
-            ++remaining;
-        } else {
-            unmatched.push_back(f);
-        }
-    }
-    std::map<int, int> left;
-    for (const auto &[key, n] : after.flagged)
-        left[key.first] += n;
-    for (const Finding *f : unmatched) {
-        int &n = left[f->codepoint];
-        if (n > 0) {
-            --n;
-            ++remaining;
-        }
-    }
-    return remaining;
+    return cp >= 0 && is_garbage_char(static_cast<char32_t>(cp)) && is_target(st, cp, trm, ctm);
 }
 
 pdf_obj *page_entry(fz_context *ctx, pdf_page *page, pdf_obj *key)
@@ -147,35 +88,11 @@ void put_entry(fz_context *ctx, pdf_page *page, pdf_obj *key, pdf_obj *value)
         pdf_dict_del(ctx, page->obj, key);
 }
 
-// Wraps the page's content in an array of one, so that the filter writes
-// its result to a new stream and leaves the original stream object (which
-// other pages may share) as it was.
-void detach_contents(fz_context *ctx, pdf_document *doc, pdf_page *page, pdf_obj *contents)
-{
-    if (!pdf_is_stream(ctx, contents))
-        return;
-    pdf_obj *array = pdf_new_array(ctx, doc, 1);
-    fz_try(ctx)
-    {
-        pdf_array_push(ctx, array, contents);
-        pdf_dict_put(ctx, page->obj, PDF_NAME(Contents), array);
-    }
-    fz_always(ctx)
-        pdf_drop_obj(ctx, array);
-    fz_catch(ctx)
-        fz_rethrow(ctx);
-}
-
 pdf_annot *add_mark(fz_context *ctx, pdf_page *page, const fz_rect *rect)
 {
-    // What pdf_create_annot does for a redaction mark. MuPDF 1.21's own
-    // drops an uninitialised pointer when the creation fails (a crossed
-    // limit), which crashes.
-    pdf_annot *annot = pdf_create_annot_raw(ctx, page, PDF_ANNOT_REDACT);
+    pdf_annot *annot = pdf_create_annot(ctx, page, PDF_ANNOT_REDACT);
     fz_try(ctx)
     {
-        pdf_dict_put(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(P), page->obj);
-        pdf_dict_put_int(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(F), PDF_ANNOT_IS_PRINT);
         pdf_set_annot_rect(ctx, annot, *rect);
         pdf_update_annot(ctx, annot);
     }
@@ -187,29 +104,34 @@ pdf_annot *add_mark(fz_context *ctx, pdf_page *page, const fz_rect *rect)
     return annot;
 }
 
-fz_rect mark_rect(fz_context *ctx, pdf_annot *annot)
+fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
 {
-    return pdf_dict_get_rect(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(Rect));
+    fz_matrix ctm;
+    pdf_page_transform(ctx, page, nullptr, &ctm);
+    return ctm;
 }
 
-// Redacts the group's findings on its page.
-void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const CleanOptions &options)
+// Redacts the group's findings on its page; origins are where the scan
+// found each finding's glyph, in the order of the group.
+void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const std::vector<fz_point> &origins,
+                const CleanOptions &options)
 {
     const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
-
-    const auto contents = mu::own<mu::Obj>(ctx, page_entry, page.get(), PDF_NAME(Contents));
     const auto annots = mu::own<mu::Obj>(ctx, page_entry, page.get(), PDF_NAME(Annots));
-    mu::call(ctx, detach_contents, doc, page.get(), contents.get());
 
+    // The filter works in PDF space, the scan in MuPDF's page space.
+    const fz_matrix to_pdf = fz_invert_matrix(mu::call(ctx, page_ctm, page.get()));
     FilterState state{{}, &options};
     std::vector<mu::Annot> marks;
     marks.reserve(group.findings.size());
-    for (const Finding *f : group.findings) {
+    for (std::size_t i = 0; i < group.findings.size(); ++i) {
+        const Finding *f = group.findings[i];
         const fz_rect r{static_cast<float>(f->bbox.x0 - 0.5), static_cast<float>(f->bbox.y0),
                         static_cast<float>(f->bbox.x1 + 0.5), static_cast<float>(f->bbox.y1)};
         const fz_rect *rp = &r;
         marks.push_back(mu::own<mu::Annot>(ctx, add_mark, page.get(), rp));
-        state.marks.push_back(mu::call(ctx, mark_rect, marks.back().get()));
+        if (i < origins.size() && std::isfinite(origins[i].x))
+            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f->codepoint});
     }
 
     pdf_sanitize_filter_options sanitize{};
@@ -231,10 +153,28 @@ void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, cons
         mu::call(ctx, put_entry, page.get(), PDF_NAME(Annots), static_cast<pdf_obj *>(nullptr));
 }
 
-PageReading read_page_at(fz_context *ctx, pdf_document *doc, int page_number)
+// Where the scan found each finding's glyph: the reading of the page is
+// matched to the group by code point and box. A finding the page no longer
+// holds gets no place and removes nothing.
+std::vector<fz_point> finding_origins(const PageReading &reading, const PageGroup &group)
 {
-    const mu::Page page = mu::load_page(ctx, doc, page_number - 1);
-    return read_page(ctx, page.get());
+    std::map<std::pair<int, std::array<double, 4>>, std::vector<fz_point>> at;
+    for (std::size_t i = 0; i < reading.findings.size(); ++i) {
+        const Finding &f = reading.findings[i];
+        at[{f.codepoint, {f.bbox.x0, f.bbox.y0, f.bbox.x1, f.bbox.y1}}].push_back(reading.origins[i]);
+    }
+    std::vector<fz_point> out;
+    out.reserve(group.findings.size());
+    for (const Finding *f : group.findings) {
+        auto &list = at[{f->codepoint, {f->bbox.x0, f->bbox.y0, f->bbox.x1, f->bbox.y1}}];
+        if (list.empty()) {
+            out.push_back({NAN, NAN});
+        } else {
+            out.push_back(list.front());
+            list.erase(list.begin());
+        }
+    }
+    return out;
 }
 
 bool same_file(const std::string &a, const std::string &b)
@@ -300,8 +240,8 @@ bool page_loads(fz_context *ctx, pdf_document *doc, int index)
 
 // One pass: redact every page with findings except those to keep as they
 // are, write the copy to a temporary file and read it back. The copy is
-// committed only when it has every page and none of the pages with findings
-// lost a character that was not flagged.
+// committed only when it has every page and each page with findings reads
+// and draws as the original does, apart from the glyphs that went.
 struct Attempt {
     std::set<int> keep;  // pages left untouched
     int garbage = 4;
@@ -320,18 +260,16 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // in memory along with the copy.
     const int pages = page_count(ctx, doc.get());
 
-    // What each page with findings reads before anything changes, read on
-    // every core; then the redaction, on this thread's document alone.
-    std::vector<PageReading> before(groups.size());
-    {
-        for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
-                               [&](fz_context *c, pdf_document *d, int i) {
-                                   before[i] = read_page_at(c, d, groups[i].page);
-                               });
-    }
-    for (const PageGroup &group : groups)
-        if (!attempt.keep.count(group.page))
-            clean_page(ctx, doc.get(), group, options);
+    // Where each finding's glyph is drawn, read on every core; then the
+    // redaction, on this thread's document alone.
+    std::vector<std::vector<fz_point>> origins(groups.size());
+    for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
+                           [&](fz_context *c, pdf_document *d, int i) {
+                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, false), groups[i]);
+                           });
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (!attempt.keep.count(groups[i].page))
+            clean_page(ctx, doc.get(), groups[i], origins[i], options);
 
     pdf_write_options opts = pdf_default_write_options;
     // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
@@ -342,43 +280,52 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     PendingFile pending(output_path);
     pending.write(ctx, doc.get(), opts);
 
-    const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
-    if (page_count(ctx, copy.get()) != pages)
-        return Verdict::lost_pages;
-    // Every page must still load, those without findings too: a save can
-    // write the page tree of a repaired file with empty slots.
-    for (int i = 0; i < pages; ++i)
-        if (!page_loads(ctx, copy.get(), i))
+    {
+        const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
+        if (page_count(ctx, copy.get()) != pages)
             return Verdict::lost_pages;
+        // Every page must still load, those without findings too: a save can
+        // write the page tree of a repaired file with empty slots.
+        for (int i = 0; i < pages; ++i)
+            if (!page_loads(ctx, copy.get(), i))
+                return Verdict::lost_pages;
+    }
 
-    // The same pages as the written copy holds them. A page the save left
-    // unreadable counts as lost; a crossed limit ends the call.
-    std::vector<std::optional<PageReading>> after(groups.size());
-    for_each_page_parallel(ctx, copy.get(), pending.path(), options.limits, static_cast<int>(groups.size()),
-                           [&](fz_context *c, pdf_document *d, int i) {
-                               try {
-                                   after[i] = read_page_at(c, d, groups[i].page);
-                               } catch (const Error &) {
-                                   mu::check_limits(c);
-                               }
-                           });
+    // Each page with findings, as the original and the written copy hold
+    // it, side by side on every core. A page the save left unreadable counts
+    // as lost; a crossed limit ends the call.
+    std::vector<std::optional<PageComparison>> compared(groups.size());
+    for_each_page_pair_parallel(input_path, pending.path(), options.limits, static_cast<int>(groups.size()),
+                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i) {
+                                    const int index = groups[i].page - 1;
+                                    const PageReading before = read_page(c, original, index, true);
+                                    try {
+                                        const PageReading after = read_page(c, written, index, true);
+                                        std::vector<Finding> group;
+                                        for (const Finding *f : groups[i].findings)
+                                            group.push_back(*f);
+                                        compared[i] = compare_cleaned_page(before, after, group);
+                                    } catch (const Error &) {
+                                        mu::check_limits(c);
+                                    }
+                                });
 
     report = CleanReport{};
     bool lost = false;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const PageGroup &group = groups[i];
-        if (!after[i])
+        if (!compared[i])
             return Verdict::lost_pages;
-        if (lost_others(before[i], *after[i])) {
-            // A page left as it was that still loses text was broken by
-            // the save itself, not by the redaction.
+        if (!compared[i]->faithful) {
+            // A page left as it was that still differs was changed by the
+            // save itself, not by the redaction.
             if (attempt.keep.count(group.page))
                 return Verdict::lost_pages;
             attempt.keep.insert(group.page);
             lost = true;
             continue;
         }
-        report.remaining += count_remaining(group, *after[i]);
+        report.remaining += compared[i]->remaining;
         if (attempt.keep.count(group.page))
             report.pages_restored.push_back(group.page);
     }

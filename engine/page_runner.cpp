@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,13 +21,91 @@ constexpr int kChunk = 4;
 // not grow with the pages.
 constexpr int kPagesBetweenClears = 64;
 
-void forget_parsed_objects(fz_context *ctx, pdf_document *doc, int &pages_since)
+int thread_count(int count)
 {
-    if (++pages_since < kPagesBetweenClears)
-        return;
-    pages_since = 0;
-    mu::call(ctx, pdf_clear_xref, doc);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, std::min(cores, count / kMinPagesPerThread));
 }
+
+// What the workers of one call share: the next chunk to take, and the
+// failure of the lowest index so far.
+class Pool {
+public:
+    explicit Pool(int count) : count_(count) {}
+
+    // Runs work(i) for chunks of indexes until none are left or one failed;
+    // after_page runs after each page that went well.
+    template <typename Work, typename After>
+    void take_chunks(Work &&work, After &&after_page)
+    {
+        while (!failed_.load(std::memory_order_relaxed)) {
+            const int start = next_.fetch_add(kChunk);
+            if (start >= count_)
+                return;
+            for (int i = start; i < std::min(count_, start + kChunk); ++i) {
+                try {
+                    work(i);
+                    after_page();
+                } catch (...) {
+                    fail(i, std::current_exception());
+                    return;
+                }
+            }
+        }
+    }
+
+    // A failure outside any page, such as opening a worker's document.
+    void fail(int index, std::exception_ptr e)
+    {
+        const std::lock_guard lock(m_);
+        if (index < failed_at_ || !failure_) {
+            failed_at_ = index;
+            failure_ = e;
+        }
+        failed_.store(true, std::memory_order_relaxed);
+    }
+
+    // Runs body on threads - 1 new threads and on this one, then rethrows.
+    template <typename Body>
+    void run(int threads, Body &&body)
+    {
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<std::size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back([&, t] { body(t); });
+        body(0);
+        for (std::thread &t : pool)
+            t.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    const int count_;
+    std::atomic<int> next_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex m_;
+    int failed_at_ = std::numeric_limits<int>::max();
+    std::exception_ptr failure_;
+};
+
+class Forgetter {
+public:
+    Forgetter(fz_context *ctx, std::initializer_list<pdf_document *> docs) : ctx_(ctx), docs_(docs) {}
+    void operator()()
+    {
+        if (++pages_ < kPagesBetweenClears)
+            return;
+        pages_ = 0;
+        for (pdf_document *d : docs_)
+            mu::call(ctx_, pdf_clear_xref, d);
+    }
+
+private:
+    fz_context *ctx_;
+    std::vector<pdf_document *> docs_;
+    int pages_ = 0;
+};
 
 } // namespace
 
@@ -34,67 +113,40 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
                             const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int threads = std::min(cores, count / kMinPagesPerThread);
-    if (threads <= 1) {
-        int pages_since = 0;
-        for (int i = 0; i < count; ++i) {
-            work(ctx, doc, i);
-            forget_parsed_objects(ctx, doc, pages_since);
+    Pool pool(count);
+    pool.run(thread_count(count), [&](int t) {
+        if (t == 0) {
+            Forgetter forget(ctx, {doc});
+            pool.take_chunks([&](int i) { work(ctx, doc, i); }, forget);
+            return;
         }
-        return;
-    }
-
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex m;
-    int failed_at = count;
-    std::exception_ptr failure;
-
-    auto run = [&](fz_context *c, pdf_document *d) {
-        int pages_since = 0;
-        while (!failed.load(std::memory_order_relaxed)) {
-            const int start = next.fetch_add(kChunk);
-            if (start >= count)
-                return;
-            for (int i = start; i < std::min(count, start + kChunk); ++i) {
-                try {
-                    work(c, d, i);
-                    forget_parsed_objects(c, d, pages_since);
-                } catch (...) {
-                    const std::lock_guard lock(m);
-                    if (i < failed_at) {
-                        failed_at = i;
-                        failure = std::current_exception();
-                    }
-                    failed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-        }
-    };
-    auto run_own = [&] {
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
-            run(own, own_doc.get());
+            Forgetter forget(own, {own_doc.get()});
+            pool.take_chunks([&](int i) { work(own, own_doc.get(), i); }, forget);
         } catch (...) {
-            const std::lock_guard lock(m);
-            if (!failure)
-                failure = std::current_exception();
-            failed.store(true, std::memory_order_relaxed);
+            pool.fail(count, std::current_exception());
         }
-    };
+    });
+}
 
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(run_own);
-    run(ctx, doc);
-    for (std::thread &t : pool)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+void for_each_page_pair_parallel(const std::string &path_a, const std::string &path_b, const Limits &limits,
+                                 int count,
+                                 const std::function<void(fz_context *, pdf_document *, pdf_document *, int)> &work)
+{
+    Pool pool(count);
+    pool.run(thread_count(count), [&](int) {
+        try {
+            const mu::Context own(limits);
+            const mu::Document a = mu::open_pdf(own, path_a.c_str());
+            const mu::Document b = mu::open_pdf(own, path_b.c_str());
+            Forgetter forget(own, {a.get(), b.get()});
+            pool.take_chunks([&](int i) { work(own, a.get(), b.get(), i); }, forget);
+        } catch (...) {
+            pool.fail(count, std::current_exception());
+        }
+    });
 }
 
 } // namespace orvessa

@@ -21,4 +21,10 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
                             const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work);
 
+// The same for work that reads two documents side by side, such as an
+// original and its copy: every worker opens both, the caller's thread too.
+void for_each_page_pair_parallel(const std::string &path_a, const std::string &path_b, const Limits &limits,
+                                 int count,
+                                 const std::function<void(fz_context *, pdf_document *, pdf_document *, int)> &work);
+
 } // namespace orvessa

@@ -1,6 +1,12 @@
 #include "page_text.h"
 
 #include "format.h"
+#include "page_fonts.h"
+#include "record_device.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orvessa {
 
@@ -9,15 +15,127 @@ Box rounded_box(const fz_rect &r)
     return Box{round_tenth(r.x0), round_tenth(r.y0), round_tenth(r.x1), round_tenth(r.y1)};
 }
 
-void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)
+namespace {
+
+pdf_obj *to_unicode_stream(fz_context *ctx, pdf_obj *font)
+{
+    pdf_obj *stm = pdf_dict_get(ctx, font, PDF_NAME(ToUnicode));
+    return pdf_is_stream(ctx, stm) ? stm : nullptr;
+}
+
+using Cmap = mu::Handle<pdf_cmap, pdf_drop_cmap>;
+
+// Fonts whose ToUnicode gives some code a corrupt control character. MuPDF's
+// extraction shows the encoding's character for such a code, while every
+// reader that honours the ToUnicode reads the control character.
+std::vector<FontDesc> control_fonts(fz_context *ctx, pdf_document *doc, pdf_page *page)
+{
+    std::vector<FontDesc> out;
+    for (const PageFont &f : page_fonts(ctx, doc, page)) {
+        try {
+            pdf_obj *stm = mu::call(ctx, to_unicode_stream, f.dict);
+            if (!stm || !maps_to_control(mu::own<Cmap>(ctx, pdf_load_embedded_cmap, doc, stm).get()))
+                continue;
+            FontDesc desc = load_font(ctx, doc, f);
+            if (desc->to_unicode && maps_to_control(desc->to_unicode))
+                out.push_back(std::move(desc));
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const Error &) {
+            // A font MuPDF cannot read draws nothing the scan could report.
+            mu::check_limits(ctx);
+        }
+    }
+    return out;
+}
+
+struct OriginKey {
+    const void *font;
+    long long x, y;
+    bool operator==(const OriginKey &) const = default;
+};
+
+struct OriginHash {
+    std::size_t operator()(const OriginKey &k) const
+    {
+        return std::hash<const void *>()(k.font) ^ std::hash<long long>()(k.x * 1000003 + k.y);
+    }
+};
+
+OriginKey origin_key(const void *font, float x, float y)
+{
+    // Both sides compute the origin the same way; the grid only absorbs noise.
+    return {font, std::llround(x * 64.0f), std::llround(y * 64.0f)};
+}
+
+bool flagged_control(int v)
+{
+    return v >= 0 && v < 0x20 && is_garbage_char(static_cast<char32_t>(v));
+}
+
+} // namespace
+
+PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
-    const mu::StextPage text = mu::extract_text(ctx, page.get());
+    const std::vector<FontDesc> controls = control_fonts(ctx, doc, page.get());
+
+    PageReading r;
+    r.bounds = mu::call(ctx, fz_bound_page, &page->super);
+    mu::StextPage text;
+    if (controls.empty() && !draw) {
+        text = mu::extract_text(ctx, page.get());
+    } else {
+        mu::Recording rec = mu::record_page(ctx, page.get(), draw ? mu::Record::everything : mu::Record::glyphs, draw);
+        text = std::move(rec.text);
+        r.draw = std::move(rec.draw);
+    }
+
+    // The glyphs of those fonts whose code reads as a control character,
+    // by where they are drawn: the extraction's characters carry no code.
+    std::unordered_map<const void *, pdf_font_desc *> desc_of;
+    for (const FontDesc &d : controls)
+        desc_of.emplace(d->font, d.get());
+    std::unordered_map<OriginKey, int, OriginHash> declared;
+    if (!desc_of.empty()) {
+        for (const DrawOp &op : r.draw.ops) {
+            if (op.kind != DrawOp::Kind::glyph || op.font < 0 || op.gid < 0)
+                continue;
+            const void *font = r.draw.fonts[static_cast<std::size_t>(op.font)].handle;
+            const auto it = desc_of.find(font);
+            if (it == desc_of.end())
+                continue;
+            const int v = single_unicode(it->second->to_unicode, op.cid);
+            if (flagged_control(v))
+                declared.emplace(origin_key(font, op.m[4], op.m[5]), v);
+        }
+    }
+
+    std::unordered_set<const OriginKey *> reported;
     mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &c) {
-        fz_rect r;
-        if (is_garbage_char(static_cast<char32_t>(cp)) && mu::char_box(c, r))
-            out.push_back(Finding{index + 1, cp, rounded_box(r)});
+        fz_rect box;
+        if (!mu::char_box(c, box))
+            return;
+        r.chars.push_back(TextChar{cp, box});
+        int code = cp;
+        if (!declared.empty()) {
+            const auto it = declared.find(origin_key(c.font, c.origin.x, c.origin.y));
+            // One glyph, one finding, though the extraction may spell it out.
+            if (it != declared.end() && reported.insert(&it->first).second)
+                code = it->second;
+        }
+        if (is_garbage_char(static_cast<char32_t>(code))) {
+            r.findings.push_back(Finding{index + 1, code, rounded_box(box)});
+            r.origins.push_back(c.origin);
+        }
     });
+    return r;
+}
+
+void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)
+{
+    PageReading r = read_page(ctx, doc, index, false);
+    out.insert(out.end(), r.findings.begin(), r.findings.end());
 }
 
 } // namespace orvessa

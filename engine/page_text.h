@@ -1,14 +1,35 @@
 #pragma once
 
-// Character-level reading of one page, shared by the scan and by the check
-// of a cleaned copy.
+// Character-level reading of one page, shared by the scan and by the checks
+// of written copies.
 
+#include "draw_record.h"
 #include "mupdf.h"
 #include "scan.h"
+
+#include <vector>
 
 namespace orvessa {
 
 Box rounded_box(const fz_rect &r);
+
+// A character as MuPDF's extraction gives it.
+struct TextChar {
+    int cp = 0;
+    fz_rect box{};
+};
+
+struct PageReading {
+    fz_rect bounds{};              // the visible page
+    std::vector<TextChar> chars;   // every character with a value and a box
+    Findings findings;             // what the scan reports for the page
+    std::vector<fz_point> origins; // the pen position of each finding's glyph
+    DrawRecord draw;               // empty unless asked for
+};
+
+// Reads the page at index (0-based). With draw, also records everything the
+// page draws, its annotations included.
+PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw);
 
 // Appends the findings of the page at index (0-based) in extraction order.
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out);

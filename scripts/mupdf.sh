@@ -2,7 +2,8 @@
 # Builds the MuPDF that Orvessa links, once, and prints the folder it lives
 # in. The source is Debian 13's package of MuPDF 1.25.1, fetched by apt through
 # a sources list of our own (the system's apt configuration is not touched),
-# checked against cmake/mupdf.sha256 and built with only Debian 12 packages.
+# checked against cmake/mupdf.sha256, patched with Debian's patches and ours
+# (cmake/mupdf-patches) and built with only Debian 12 packages.
 # The result is cached outside any build folder; a second run costs nothing.
 #
 #   ORVESSA_CACHE   where the cache lives (default: ~/.cache/orvessa)
@@ -13,8 +14,9 @@ suite=trixie
 sums="$here/cmake/mupdf.sha256"
 cache=${ORVESSA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvessa}
 prefix="$cache/mupdf-$version"
-# A change to this recipe or to the checksums builds again.
-recipe=$(cat "$0" "$sums" | sha256sum | cut -c1-16)
+patches="$here/cmake/mupdf-patches"
+# A change to this recipe, the checksums or our patches builds again.
+recipe=$(cat "$0" "$sums" "$patches"/*.patch | sha256sum | cut -c1-16)
 
 say() { printf 'mupdf.sh: %s\n' "$*" >&2; }
 
@@ -62,6 +64,10 @@ tar -xf "$downloads"/mupdf_"$version".debian.tar.xz -C "$src"
 cd "$src"
 grep -v '^#' debian/patches/series | while read -r p; do
     [ -n "$p" ] && patch -s -p1 <"debian/patches/$p"
+done
+# Then ours: faults of 1.25.1 that the tests found.
+for p in "$patches"/*.patch; do
+    patch -s -p1 <"$p"
 done
 
 # Fonts: only the base 14, as CFF (the part of Debian's replace-fonts.sh that

@@ -1,6 +1,7 @@
 #include "clean.h"
 #include "error.h"
 #include "mupdf.h"
+#include "page_text.h"
 #include "scan.h"
 
 #include "pdf_writer.h"
@@ -17,7 +18,9 @@ using testing::PageSpec;
 using testing::PdfWriter;
 using testing::TempDir;
 
-// Every character of every page, as MuPDF's extraction reports it.
+// Every character of every page as a reader that honours ToUnicode gets it:
+// MuPDF's extraction, where a code that ToUnicode maps to a control
+// character reads as that control character (as the scan reports it).
 std::vector<std::u32string> page_texts(const std::string &path)
 {
     const mu::Context ctx;
@@ -25,10 +28,15 @@ std::vector<std::u32string> page_texts(const std::string &path)
     std::vector<std::u32string> out;
     const int n = mu::call(ctx, pdf_count_pages, doc.get());
     for (int i = 0; i < n; ++i) {
-        const mu::Page page = mu::load_page(ctx, doc.get(), i);
-        const mu::StextPage text = mu::extract_text(ctx, page.get());
+        const PageReading r = read_page(ctx, doc.get(), i, false);
         std::u32string s;
-        mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &) { s.push_back(static_cast<char32_t>(cp)); });
+        for (const TextChar &c : r.chars) {
+            char32_t cp = static_cast<char32_t>(c.cp);
+            for (const Finding &f : r.findings)
+                if (f.bbox == rounded_box(c.box))
+                    cp = static_cast<char32_t>(f.codepoint);
+            s.push_back(cp);
+        }
         out.push_back(s);
     }
     return out;

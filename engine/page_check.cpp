@@ -1,0 +1,173 @@
+#include "page_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace orvessa {
+
+namespace {
+
+using BoxKey = std::array<double, 4>;
+
+BoxKey key_of(const Box &b)
+{
+    return {b.x0, b.y0, b.x1, b.y1};
+}
+
+bool visible(const fz_rect &box, const fz_rect &page)
+{
+    return box.x1 >= page.x0 && box.x0 <= page.x1 && box.y1 >= page.y0 && box.y0 <= page.y1;
+}
+
+// The extraction makes blanks up from gaps between glyphs, and a removed
+// glyph leaves a gap; real blanks are glyphs, which the drawing compares.
+bool blank(int cp)
+{
+    return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r';
+}
+
+bool same_place(const fz_rect &a, const fz_rect &b)
+{
+    return std::fabs(a.x0 - b.x0) <= kPlaceTolerance && std::fabs(a.y0 - b.y0) <= kPlaceTolerance &&
+           std::fabs(a.x1 - b.x1) <= kPlaceTolerance && std::fabs(a.y1 - b.y1) <= kPlaceTolerance;
+}
+
+// The copy's visible characters by value, each list ordered by left edge.
+class CharIndex {
+public:
+    CharIndex(const PageReading &page)
+    {
+        for (std::size_t i = 0; i < page.chars.size(); ++i) {
+            const TextChar &c = page.chars[i];
+            if (!blank(c.cp) && visible(c.box, page.bounds))
+                by_cp_[c.cp].push_back(Entry{c.box, false});
+        }
+        for (auto &[cp, list] : by_cp_)
+            std::sort(list.begin(), list.end(), [](const Entry &a, const Entry &b) { return a.box.x0 < b.box.x0; });
+    }
+
+    // Takes a character of this value at this place, if there is one left.
+    bool take(int cp, const fz_rect &box)
+    {
+        const auto it = by_cp_.find(cp);
+        if (it == by_cp_.end())
+            return false;
+        auto &list = it->second;
+        auto at = std::lower_bound(list.begin(), list.end(), box.x0 - kPlaceTolerance,
+                                   [](const Entry &e, float x) { return e.box.x0 < x; });
+        for (; at != list.end() && at->box.x0 <= box.x0 + kPlaceTolerance; ++at) {
+            if (!at->taken && same_place(at->box, box)) {
+                at->taken = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int left_over() const
+    {
+        int n = 0;
+        for (const auto &[cp, list] : by_cp_)
+            n += static_cast<int>(std::count_if(list.begin(), list.end(), [](const Entry &e) { return !e.taken; }));
+        return n;
+    }
+
+private:
+    struct Entry {
+        fz_rect box;
+        bool taken;
+    };
+    std::unordered_map<int, std::vector<Entry>> by_cp_;
+};
+
+using FindingCount = std::map<std::pair<int, BoxKey>, int>;
+
+FindingCount count_findings(const Findings &findings)
+{
+    FindingCount n;
+    for (const Finding &f : findings)
+        ++n[{f.codepoint, key_of(f.bbox)}];
+    return n;
+}
+
+bool take(FindingCount &n, int cp, const BoxKey &box)
+{
+    const auto it = n.find({cp, box});
+    if (it == n.end() || it->second == 0)
+        return false;
+    --it->second;
+    return true;
+}
+
+bool origin_in(const std::vector<BoxKey> &boxes, float x, float y)
+{
+    constexpr double margin = 0.1;  // the boxes are rounded to a tenth
+    return std::any_of(boxes.begin(), boxes.end(), [&](const BoxKey &b) {
+        return x >= b[0] - margin && x <= b[2] + margin && y >= b[1] - margin && y <= b[3] + margin;
+    });
+}
+
+// Walks both drawings in step; an op of the original may be missing from the
+// copy only when it is the glyph of a removed finding.
+int redrawn_ops(const DrawRecord &before, const DrawRecord &after, const std::vector<BoxKey> &removed)
+{
+    int redrawn = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < before.ops.size(); ++i) {
+        const DrawOp &op = before.ops[i];
+        if (j < after.ops.size() && same_op(before, op, after, after.ops[j])) {
+            ++j;
+            continue;
+        }
+        if (op.kind == DrawOp::Kind::glyph && origin_in(removed, op.m[4], op.m[5]))
+            continue;
+        ++redrawn;
+    }
+    return redrawn + static_cast<int>(after.ops.size() - j);
+}
+
+} // namespace
+
+PageComparison compare_cleaned_page(const PageReading &before, const PageReading &after,
+                                    const std::vector<Finding> &findings)
+{
+    PageComparison r;
+
+    // What of the findings the copy still holds; the rest went.
+    FindingCount in_copy = count_findings(after.findings);
+    FindingCount in_original = count_findings(before.findings);
+    std::vector<BoxKey> removed;
+    for (const Finding &f : findings) {
+        const BoxKey box = key_of(f.bbox);
+        if (take(in_copy, f.codepoint, box)) {
+            ++r.remaining;
+            take(in_original, f.codepoint, box);
+        } else {
+            removed.push_back(box);
+        }
+    }
+    // Any other corrupt symbol of the copy must have been in the original.
+    for (const auto &[key, n] : in_copy)
+        if (n > 0) {
+            const auto it = in_original.find(key);
+            r.added += std::max(0, n - (it == in_original.end() ? 0 : it->second));
+        }
+
+    CharIndex copy(after);
+    for (const TextChar &c : before.chars) {
+        if (blank(c.cp) || !visible(c.box, before.bounds) || copy.take(c.cp, c.box))
+            continue;
+        const BoxKey box = key_of(rounded_box(c.box));
+        if (std::find(removed.begin(), removed.end(), box) == removed.end())
+            ++r.lost;
+    }
+    r.added += copy.left_over();
+    r.redrawn = redrawn_ops(before.draw, after.draw, removed);
+    r.faithful = r.lost == 0 && r.added == 0 && r.redrawn == 0;
+    return r;
+}
+
+} // namespace orvessa

@@ -1,0 +1,26 @@
+#pragma once
+
+// Whether a written copy's page reads and draws as its original does, as a
+// reader sees both.
+
+#include "page_text.h"
+
+#include <vector>
+
+namespace orvessa {
+
+struct PageComparison {
+    bool faithful = false;
+    int remaining = 0;     // of the findings given, those the copy still holds
+    int lost = 0;          // characters that were not removed, missing or moved
+    int added = 0;         // characters or corrupt symbols the original did not have
+    int redrawn = 0;       // drawing operations that differ, outside the removed glyphs
+};
+
+// A cleaned page: every visible character that was not removed must be in
+// the copy with the same value in the same place, and everything the page
+// draws must be the same, apart from the glyphs of the findings that went.
+PageComparison compare_cleaned_page(const PageReading &before, const PageReading &after,
+                                    const std::vector<Finding> &findings);
+
+} // namespace orvessa
