@@ -69,9 +69,14 @@ std::vector<Input> collect_inputs(const std::vector<std::string> &paths)
     std::vector<Input> found;
     for (const std::string &p : paths) {
         std::error_code ec;
-        if (fs::is_directory(p, ec))
+        if (fs::is_directory(p, ec)) {
+            // A path that was named gets a line of its own, also when it
+            // leads to nothing to read.
+            const std::size_t before = found.size();
             search_folder(p, found);
-        else
+            if (found.size() == before)
+                found.push_back({p, std::string(kNoPdfInFolder)});
+        } else
             found.push_back({p, std::nullopt});
     }
 

@@ -16,9 +16,12 @@ struct Input {
 // True for a name ending in ".pdf" in any letter case.
 bool has_pdf_extension(std::string_view name);
 
+inline constexpr const char *kNoPdfInFolder = "la carpeta no contiene ningún archivo PDF";
+
 // The files to work on, in the order given: a folder expands to the PDFs
 // below it, sorted by name at each level, without entering symlinked
-// folders; anything else is taken as a file as it is, existing or not.
+// folders, or to itself with an error when it holds none; anything else is
+// taken as a file as it is, existing or not.
 // A file reached twice is kept at its first place only.
 std::vector<Input> collect_inputs(const std::vector<std::string> &paths);
 

@@ -75,35 +75,6 @@ int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix t
     return cp >= 0 && is_garbage_char(static_cast<char32_t>(cp)) && is_target(st, cp, trm, ctm);
 }
 
-pdf_obj *page_entry(fz_context *ctx, pdf_page *page, pdf_obj *key)
-{
-    return pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, key));
-}
-
-void put_entry(fz_context *ctx, pdf_page *page, pdf_obj *key, pdf_obj *value)
-{
-    if (value)
-        pdf_dict_put(ctx, page->obj, key, value);
-    else
-        pdf_dict_del(ctx, page->obj, key);
-}
-
-pdf_annot *add_mark(fz_context *ctx, pdf_page *page, const fz_rect *rect)
-{
-    pdf_annot *annot = pdf_create_annot(ctx, page, PDF_ANNOT_REDACT);
-    fz_try(ctx)
-    {
-        pdf_set_annot_rect(ctx, annot, *rect);
-        pdf_update_annot(ctx, annot);
-    }
-    fz_catch(ctx)
-    {
-        pdf_drop_annot(ctx, annot);
-        fz_rethrow(ctx);
-    }
-    return annot;
-}
-
 fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
 {
     fz_matrix ctm;
@@ -111,28 +82,52 @@ fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
     return ctm;
 }
 
-// Redacts the group's findings on its page; origins are where the scan
-// found each finding's glyph, in the order of the group.
+pdf_obj *kept_resources(fz_context *ctx, pdf_page *page)
+{
+    return pdf_keep_obj(ctx, pdf_page_resources(ctx, page));
+}
+
+// The filter gives the page new resources with only what its content uses.
+// What else the page had goes back in: MuPDF, for one, draws a page whose
+// resources use transparency inside a group of its own, and pixels drawn in
+// a group differ by rounding from pixels drawn without.
+void keep_unused_resources(fz_context *ctx, pdf_page *page, pdf_obj *old)
+{
+    pdf_obj *now = pdf_dict_get(ctx, page->obj, PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, old) || !pdf_is_dict(ctx, now) || old == now)
+        return;
+    for (int i = 0, n = pdf_dict_len(ctx, old); i < n; ++i) {
+        pdf_obj *kind = pdf_dict_get_key(ctx, old, i);
+        pdf_obj *entries = pdf_dict_get_val(ctx, old, i);
+        pdf_obj *have = pdf_dict_get(ctx, now, kind);
+        if (!have) {
+            pdf_dict_put(ctx, now, kind, entries);
+        } else if (pdf_is_dict(ctx, entries) && pdf_is_dict(ctx, have)) {
+            for (int j = 0, m = pdf_dict_len(ctx, entries); j < m; ++j)
+                if (!pdf_dict_get(ctx, have, pdf_dict_get_key(ctx, entries, j)))
+                    pdf_dict_put(ctx, have, pdf_dict_get_key(ctx, entries, j), pdf_dict_get_val(ctx, entries, j));
+        }
+    }
+}
+
+// Redacts the group's findings on its page: the page's content, and every
+// form it draws (as a new instance for this page alone), is filtered anew
+// without the glyph of each finding. origins are where the scan found each
+// finding's glyph, in the order of the group. No redaction annotation is
+// made: the filter is given the glyphs themselves, and marks that were only
+// made to be deleted again would cost the save time quadratic in their
+// number.
 void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const std::vector<fz_point> &origins,
                 const CleanOptions &options)
 {
     const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
-    const auto annots = mu::own<mu::Obj>(ctx, page_entry, page.get(), PDF_NAME(Annots));
 
     // The filter works in PDF space, the scan in MuPDF's page space.
     const fz_matrix to_pdf = fz_invert_matrix(mu::call(ctx, page_ctm, page.get()));
     FilterState state{{}, &options};
-    std::vector<mu::Annot> marks;
-    marks.reserve(group.findings.size());
-    for (std::size_t i = 0; i < group.findings.size(); ++i) {
-        const Finding *f = group.findings[i];
-        const fz_rect r{static_cast<float>(f->bbox.x0 - 0.5), static_cast<float>(f->bbox.y0),
-                        static_cast<float>(f->bbox.x1 + 0.5), static_cast<float>(f->bbox.y1)};
-        const fz_rect *rp = &r;
-        marks.push_back(mu::own<mu::Annot>(ctx, add_mark, page.get(), rp));
-        if (i < origins.size() && std::isfinite(origins[i].x))
-            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f->codepoint});
-    }
+    for (std::size_t i = 0; i < group.findings.size() && i < origins.size(); ++i)
+        if (std::isfinite(origins[i].x))
+            state.targets.push_back({fz_transform_point(origins[i], to_pdf), group.findings[i]->codepoint});
 
     pdf_sanitize_filter_options sanitize{};
     sanitize.opaque = &state;
@@ -144,13 +139,9 @@ void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, cons
     filter.ascii = 1;
     filter.filters = factories;
     pdf_filter_options *fp = &filter;
+    const auto old_resources = mu::own<mu::Obj>(ctx, kept_resources, page.get());
     mu::call(ctx, pdf_filter_page_contents, doc, page.get(), fp);
-
-    // Only the tool's own marks go; any that the document brought stay.
-    for (const mu::Annot &m : marks)
-        mu::call(ctx, pdf_delete_annot, page.get(), m.get());
-    if (!annots)
-        mu::call(ctx, put_entry, page.get(), PDF_NAME(Annots), static_cast<pdf_obj *>(nullptr));
+    mu::call(ctx, keep_unused_resources, page.get(), old_resources.get());
 }
 
 // Where the scan found each finding's glyph: the reading of the page is

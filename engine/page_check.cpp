@@ -67,11 +67,13 @@ public:
         return false;
     }
 
-    int left_over() const
+    // The characters of each value that no character of the original took.
+    std::unordered_map<int, int> left_over() const
     {
-        int n = 0;
+        std::unordered_map<int, int> n;
         for (const auto &[cp, list] : by_cp_)
-            n += static_cast<int>(std::count_if(list.begin(), list.end(), [](const Entry &e) { return !e.taken; }));
+            if (const auto k = std::count_if(list.begin(), list.end(), [](const Entry &e) { return !e.taken; }))
+                n[cp] = static_cast<int>(k);
         return n;
     }
 
@@ -112,7 +114,8 @@ bool origin_in(const std::vector<BoxKey> &boxes, float x, float y)
 
 // Walks both drawings in step; an op of the original may be missing from the
 // copy only when it is the glyph of a removed finding.
-int redrawn_ops(const DrawRecord &before, const DrawRecord &after, const std::vector<BoxKey> &removed)
+int redrawn_ops(const DrawRecord &before, const DrawRecord &after, const std::vector<BoxKey> &removed,
+                std::vector<fz_rect> &removed_ink)
 {
     int redrawn = 0;
     std::size_t j = 0;
@@ -122,8 +125,10 @@ int redrawn_ops(const DrawRecord &before, const DrawRecord &after, const std::ve
             ++j;
             continue;
         }
-        if (op.kind == DrawOp::Kind::glyph && origin_in(removed, op.m[4], op.m[5]))
+        if (op.kind == DrawOp::Kind::glyph && origin_in(removed, op.m[4], op.m[5])) {
+            removed_ink.push_back(fz_rect{op.ink[0], op.ink[1], op.ink[2], op.ink[3]});
             continue;
+        }
         ++redrawn;
     }
     return redrawn + static_cast<int>(after.ops.size() - j);
@@ -157,16 +162,27 @@ PageComparison compare_cleaned_page(const PageReading &before, const PageReading
         }
 
     CharIndex copy(after);
+    std::unordered_map<int, int> missing;
     for (const TextChar &c : before.chars) {
         if (blank(c.cp) || !visible(c.box, before.bounds) || copy.take(c.cp, c.box))
             continue;
         const BoxKey box = key_of(rounded_box(c.box));
         if (std::find(removed.begin(), removed.end(), box) == removed.end())
-            ++r.lost;
+            ++missing[c.cp];
     }
-    r.added += copy.left_over();
-    r.redrawn = redrawn_ops(before.draw, after.draw, removed);
-    r.faithful = r.lost == 0 && r.added == 0 && r.redrawn == 0;
+    // A character missing from its place that the copy has elsewhere moved.
+    for (const auto &[cp, n] : copy.left_over()) {
+        const auto it = missing.find(cp);
+        const int moved = it == missing.end() ? 0 : std::min(n, it->second);
+        r.moved += moved;
+        r.added += n - moved;
+        if (moved)
+            it->second -= moved;
+    }
+    for (const auto &[cp, n] : missing)
+        r.lost += n;
+    r.redrawn = redrawn_ops(before.draw, after.draw, removed, r.removed_ink);
+    r.faithful = r.lost == 0 && r.moved == 0 && r.added == 0 && r.redrawn == 0;
     return r;
 }
 

@@ -12,9 +12,11 @@ namespace orvessa {
 struct PageComparison {
     bool faithful = false;
     int remaining = 0;     // of the findings given, those the copy still holds
-    int lost = 0;          // characters that were not removed, missing or moved
+    int lost = 0;          // characters that were not removed and are missing
+    int moved = 0;         // characters that are in the copy, but elsewhere
     int added = 0;         // characters or corrupt symbols the original did not have
     int redrawn = 0;       // drawing operations that differ, outside the removed glyphs
+    std::vector<fz_rect> removed_ink;  // where the removed glyphs had put ink
 };
 
 // A cleaned page: every visible character that was not removed must be in

@@ -224,6 +224,16 @@ void add_stroke(Md5 &h, const fz_stroke_state *s)
     h.add_bytes(s->dash_list, sizeof(float) * std::clamp(s->dash_len, 0, 32));
 }
 
+fz_rect glyph_ink(fz_context *ctx, fz_font *font, int gid, fz_matrix trm)
+{
+    fz_rect r = fz_empty_rect;
+    fz_try(ctx)
+        r = fz_bound_glyph(ctx, font, gid, trm);
+    fz_catch(ctx)
+        r = fz_empty_rect;
+    return r;
+}
+
 std::array<float, 6> to_array(fz_matrix m)
 {
     return {m.a, m.b, m.c, m.d, m.e, m.f};
@@ -328,7 +338,10 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
                 fz_matrix trm = span->trm;
                 trm.e = item.x;
                 trm.f = item.y;
-                op.m = to_array(fz_concat(trm, ctm));
+                const fz_matrix on_page = fz_concat(trm, ctm);
+                op.m = to_array(on_page);
+                if (st.everything && item.gid >= 0)
+                    op.ink = to_array(glyph_ink(ctx, span->font, item.gid, on_page));
                 op.gid = item.gid;
                 op.cid = item.cid;
                 op.ucs = item.ucs;

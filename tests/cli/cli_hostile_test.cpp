@@ -1,6 +1,7 @@
 // The CLI on inputs that are not readable PDFs and on copies that cannot be
 // written: exit status 2, a {"file","error"} line, and no file left behind.
 
+#include "discover.h"
 #include "error.h"
 
 #include "hostile.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace orvessa::testing {
@@ -59,16 +61,29 @@ TEST(CliHostile, UnreadableInputsExitTwoAndWriteNothing)
         }
 }
 
-TEST(CliHostile, FolderNamedPdfWithoutPdfsIsAnError)
+// A named path always gets its line, also a folder that holds no PDF (one
+// named like a file, or any other), beside the lines of the paths that work.
+TEST(CliHostile, FolderWithoutPdfsGetsAnErrorLine)
 {
     TempDir dir;
     fs::create_directory(dir.file("carpeta.pdf"));
+    fs::create_directory(dir.file("vacía"));
+    write_dirty(dir.file("a.pdf"));
     for (const char *command : {"scan", "clean"}) {
         SCOPED_TRACE(command);
-        const CliRun run = run_cli({command, "--json", "carpeta.pdf"}, {dir.path(), {}});
+        const CliRun run = run_cli({command, "--json", "carpeta.pdf", "vacía", "a.pdf"}, {dir.path(), {}});
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("no se encontró ningún archivo PDF"), std::string::npos) << run.err;
+        const auto lines = run.out_lines();
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Json j = parse_json(lines[i]);
+            EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
+            EXPECT_EQ(j["file"].str(), i == 0 ? "carpeta.pdf" : "vacía");
+            EXPECT_EQ(j["error"].str(), cli::kNoPdfInFolder);
+        }
+        const Json last = parse_json(lines[2]);
+        EXPECT_EQ(last["file"].str(), "a.pdf");
+        EXPECT_EQ(std::count(last.keys.begin(), last.keys.end(), "error"), 0);
         EXPECT_EQ(names_in(dir.file("carpeta.pdf")), std::vector<std::string>{});
     }
 }

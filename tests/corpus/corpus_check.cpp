@@ -1,18 +1,22 @@
 // Runs the scan and the clean over a folder of real-world PDFs and checks the
-// copies against the originals: no character that was not flagged may go,
-// and the reported "remaining" must be what the copy really holds. The
-// findings must agree with MuPDF's own reading of the file, and each copy
-// must open again with every page. Each file runs in a child process with a
+// copies against the originals as a reader sees them: every character that
+// was not removed in its place, every page drawn as before outside the
+// removed glyphs (by the engine's check, and by MuPDF's draw device at 36
+// dpi), and "remaining" what the copy really holds. The findings must agree
+// with MuPDF's own reading of the file, and each copy must open again with
+// every page. Each file runs in a child process with a
 // time and memory limit, since some real-world files make MuPDF run away.
 
 #include "clean.h"
 #include "mupdf.h"
+#include "page_check.h"
 #include "reference.h"
 #include "scan.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -32,24 +36,77 @@ constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(th
 constexpr bool kSanitized = false;
 #endif
 
-// Per page: the count of each character that is neither corrupt nor blank.
-std::vector<std::map<int, int>> plain_chars(const std::string &path)
+struct CopyCheck {
+    long lost = 0, moved = 0, added = 0, redrawn = 0, remaining = 0;
+    int pages_drawn_otherwise = 0;
+    std::string which;  // the first few of them
+};
+
+// The pixels of a page may differ only where the glyphs that went put ink,
+// and a pixel or two around for anti-aliasing.
+bool drawn_alike(const corpus::Raster &a, const corpus::Raster &b, const std::vector<fz_rect> &removed, double zoom)
 {
-    const mu::Context ctx;
-    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
-    std::vector<std::map<int, int>> pages;
-    const int n = mu::call(ctx, pdf_count_pages, doc.get());
-    for (int i = 0; i < n; ++i) {
-        const mu::Page page = mu::load_page(ctx, doc.get(), i);
-        const mu::StextPage text = mu::extract_text(ctx, page.get());
-        auto &counts = pages.emplace_back();
-        mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &) {
-            const auto c = static_cast<char32_t>(cp);
-            if (!is_garbage_char(c) && c != U' ' && c != U'\t' && c != U'\n' && c != U'\r')
-                ++counts[cp];
-        });
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    std::vector<bool> free(a.gray.size(), false);
+    for (const fz_rect &r : removed) {
+        const int x0 = std::max(0, static_cast<int>(std::floor(r.x0 * zoom)) - 2);
+        const int y0 = std::max(0, static_cast<int>(std::floor(r.y0 * zoom)) - 2);
+        const int x1 = std::min(a.width - 1, static_cast<int>(std::ceil(r.x1 * zoom)) + 2);
+        const int y1 = std::min(a.height - 1, static_cast<int>(std::ceil(r.y1 * zoom)) + 2);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                free[static_cast<std::size_t>(y) * a.width + x] = true;
     }
-    return pages;
+    for (std::size_t i = 0; i < a.gray.size(); ++i)
+        if (a.gray[i] != b.gray[i] && !free[i])
+            return false;
+    return true;
+}
+
+// The copy against the original on every page: the engine's own check (text
+// in place, every drawing operation the same but the removed glyphs), and
+// MuPDF's draw device at 36 dpi as an independent reader.
+CopyCheck check_copy(const std::string &original, const std::string &copy, const Findings &findings,
+                     std::string &error)
+{
+    CopyCheck c;
+    const mu::Context ctx;
+    const mu::Document a = mu::open_pdf(ctx, original.c_str());
+    const mu::Document b = mu::open_pdf(ctx, copy.c_str());
+    const int pages = mu::call(ctx, pdf_count_pages, a.get());
+    std::map<int, std::vector<Finding>> by_page;
+    for (const Finding &f : findings)
+        by_page[f.page].push_back(f);
+    std::map<int, std::vector<fz_rect>> removed;
+    for (int i = 0; i < pages; ++i) {
+        const PageReading before = read_page(ctx, a.get(), i, true);
+        const PageReading after = read_page(ctx, b.get(), i, true);
+        const PageComparison cmp = compare_cleaned_page(before, after, by_page[i + 1]);
+        c.lost += cmp.lost;
+        c.moved += cmp.moved;
+        c.added += cmp.added;
+        c.redrawn += cmp.redrawn;
+        c.remaining += cmp.remaining;
+        // Where the removed glyphs put ink, which may reach well past their
+        // boxes (the pieces of a brace, say).
+        removed[i + 1] = cmp.removed_ink;
+        mu::call(ctx, pdf_clear_xref, a.get());
+        mu::call(ctx, pdf_clear_xref, b.get());
+    }
+
+    constexpr float zoom = 0.5f;  // 36 dpi
+    const auto drawn_a = corpus::draw_pages(original, zoom, error);
+    const auto drawn_b = corpus::draw_pages(copy, zoom, error);
+    if (!drawn_a || !drawn_b || drawn_a->size() != drawn_b->size()) {
+        c.pages_drawn_otherwise = pages;
+        return c;
+    }
+    for (std::size_t i = 0; i < drawn_a->size(); ++i)
+        if (!drawn_alike((*drawn_a)[i], (*drawn_b)[i], removed[static_cast<int>(i) + 1], zoom) &&
+            ++c.pages_drawn_otherwise <= 5)
+            c.which += " p" + std::to_string(i + 1);
+    return c;
 }
 
 int check_file(const std::string &path, const std::string &out_dir)
@@ -57,38 +114,27 @@ int check_file(const std::string &path, const std::string &out_dir)
     const ScanResult scan = scan_pdf(path);
     std::string why;
     const auto reading = corpus::read_with_mupdf(path, why);
-    const bool agree = reading && reading->pages == scan.pages && corpus::agrees(scan.findings, reading->flagged);
+    int controls = 0;
+    const bool agree =
+        reading && reading->pages == scan.pages && corpus::agrees(scan.findings, reading->flagged, controls);
     if (!agree)
         std::printf("disagree  %s %s\n", path.c_str(), reading ? "with MuPDF's own reading" : why.c_str());
-    if (scan.findings.empty()) {
-        std::printf("clean     %s pages=%d\n", path.c_str(), scan.pages);
-        return agree ? 0 : 1;
-    }
+    // Every file is cleaned, also with no findings: a copy must come out
+    // of every file that opens.
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
-
-    const auto before = plain_chars(path);
-    const auto after = plain_chars(out);
-    long lost = 0;
-    for (std::size_t p = 0; p < before.size(); ++p)
-        for (const auto &[cp, n] : before[p]) {
-            const auto it = p < after.size() ? after[p].find(cp) : after[p].end();
-            const int have = (p < after.size() && it != after[p].end()) ? it->second : 0;
-            lost += std::max(0, n - have);
-        }
-    const long still = static_cast<long>(analyze_pdf(out).size());
+    const CopyCheck c = check_copy(path, out, scan.findings, why);
     const auto copy = corpus::read_with_mupdf(out, why);
     const bool valid = copy && copy->pages == scan.pages;
     if (!valid)
         std::printf("invalid   %s %s\n", out.c_str(), copy ? "has other pages" : why.c_str());
-    std::printf("findings  %s pages=%d findings=%zu removed=%d remaining=%d restored=%zu lost=%ld "
-                "flagged_in_copy=%ld\n",
-                path.c_str(), scan.pages, scan.findings.size(), r.removed, r.remaining,
-                r.pages_restored.size(), lost, still);
-    // A copy may hold flagged characters that no finding named (MuPDF can
-    // report a character differently once its neighbours are gone), but
-    // never fewer than the count it claims remain.
-    return (agree && valid && lost == 0 && still >= r.remaining &&
+    std::printf("%s %s pages=%d findings=%zu controls=%d removed=%d remaining=%d restored=%zu lost=%ld "
+                "moved=%ld added=%ld redrawn=%ld drawn_otherwise=%d%s\n",
+                scan.findings.empty() ? "clean    " : "findings ", path.c_str(), scan.pages, scan.findings.size(),
+                controls, r.removed, r.remaining, r.pages_restored.size(), c.lost, c.moved, c.added, c.redrawn,
+                c.pages_drawn_otherwise, c.which.c_str());
+    const bool faithful = c.lost == 0 && c.moved == 0 && c.added == 0 && c.redrawn == 0 && c.pages_drawn_otherwise == 0;
+    return (agree && valid && faithful && c.remaining == r.remaining &&
             r.removed + r.remaining == static_cast<int>(scan.findings.size()))
                ? 0
                : 1;

@@ -2,6 +2,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvessa::corpus {
@@ -81,19 +82,92 @@ std::optional<Reading> read_with_mupdf(const std::string &path, std::string &err
     return reading;
 }
 
-bool agrees(const Findings &rounded, const Findings &exact)
+bool agrees(const Findings &rounded, const Findings &exact, int &controls)
 {
-    if (rounded.size() != exact.size())
-        return false;
     // Half a tenth either way, and a little for the float's own error.
     const auto near = [](double r, double x) { return std::abs(r - x) <= 0.05 + 1e-5; };
+    const auto same_place = [&](const Finding &a, const Finding &b) {
+        return a.page == b.page && near(a.bbox.x0, b.bbox.x0) && near(a.bbox.y0, b.bbox.y0) &&
+               near(a.bbox.x1, b.bbox.x1) && near(a.bbox.y1, b.bbox.y1);
+    };
+    controls = 0;
+    std::size_t j = 0;
     for (std::size_t i = 0; i < rounded.size(); ++i) {
-        const Box &p = rounded[i].bbox, &q = exact[i].bbox;
-        if (rounded[i].page != exact[i].page || rounded[i].codepoint != exact[i].codepoint ||
-            !near(p.x0, q.x0) || !near(p.y0, q.y0) || !near(p.x1, q.x1) || !near(p.y1, q.y1))
+        const Finding &f = rounded[i];
+        if (j < exact.size() && same_place(f, exact[j]) && f.codepoint == exact[j].codepoint) {
+            ++j;
+            continue;
+        }
+        if (f.codepoint >= 0x20)
             return false;
+        ++controls;
+        if (j < exact.size() && same_place(f, exact[j]))
+            ++j;  // MuPDF showed the glyph as another corrupt character
     }
-    return true;
+    return j == exact.size();
+}
+
+namespace {
+
+fz_pixmap *draw_page(fz_context *ctx, fz_document *doc, int index, float zoom, std::string &error)
+{
+    fz_pixmap *volatile pix = nullptr;
+    fz_try(ctx)
+        pix = fz_new_pixmap_from_page_number(ctx, doc, index, fz_scale(zoom, zoom), fz_device_gray(ctx), 0);
+    fz_catch(ctx)
+        error = fz_caught_message(ctx);
+    return pix;
+}
+
+fz_document *open_counted(fz_context *ctx, const char *path, int &pages, std::string &error)
+{
+    fz_document *volatile doc = nullptr;
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, path);
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        error = fz_caught_message(ctx);
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+} // namespace
+
+std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error)
+{
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_set_warning_callback(ctx, nullptr, nullptr);
+    fz_set_error_callback(ctx, nullptr, nullptr);
+    fz_register_document_handlers(ctx);
+    int pages = 0;
+    fz_document *doc = open_counted(ctx, path.c_str(), pages, error);
+    std::optional<std::vector<Raster>> out;
+    if (doc)
+        out.emplace(static_cast<std::size_t>(pages));
+    for (int i = 0; out && i < pages; ++i) {
+        fz_pixmap *pix = draw_page(ctx, doc, i, zoom, error);
+        if (!pix) {
+            out.reset();
+            break;
+        }
+        Raster &r = (*out)[static_cast<std::size_t>(i)];
+        r.width = pix->w;
+        r.height = pix->h;
+        r.gray.resize(static_cast<std::size_t>(r.width) * r.height);
+        for (int y = 0; y < r.height; ++y)
+            std::copy(pix->samples + static_cast<std::ptrdiff_t>(y) * pix->stride,
+                      pix->samples + static_cast<std::ptrdiff_t>(y) * pix->stride + r.width,
+                      r.gray.begin() + static_cast<std::ptrdiff_t>(y) * r.width);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return out;
 }
 
 } // namespace orvessa::corpus

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvessa::corpus {
 
@@ -21,7 +22,18 @@ struct Reading {
 std::optional<Reading> read_with_mupdf(const std::string &path, std::string &error);
 
 // The same characters in the same order, each rounded box within half a
-// tenth of the exact one.
-bool agrees(const Findings &rounded, const Findings &exact);
+// tenth of the exact one. A finding of a control character that MuPDF's
+// extraction shows otherwise (the scan reads a ToUnicode value that the
+// extraction replaces) is set aside, with what MuPDF shows at its place;
+// controls counts them.
+bool agrees(const Findings &rounded, const Findings &exact, int &controls);
+
+// Every page drawn as MuPDF's draw device prints it (annotations included),
+// in gray, at zoom times 72 dpi.
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> gray;
+};
+std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error);
 
 } // namespace orvessa::corpus
