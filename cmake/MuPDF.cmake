@@ -9,8 +9,27 @@ elseif(DEFINED ENV{XDG_CACHE_HOME})
 else()
     set(_orvessa_cache "$ENV{HOME}/.cache/orvessa")
 endif()
-set(ORVESSA_MUPDF_DIR "${_orvessa_cache}/mupdf-${ORVESSA_MUPDF_VERSION}" CACHE PATH
-    "Folder that scripts/mupdf.sh built MuPDF into")
+# The build of this checkout's recipe, named as scripts/mupdf.sh names it.
+file(GLOB _orvessa_patches "${PROJECT_SOURCE_DIR}/cmake/mupdf-patches/*.patch")
+list(SORT _orvessa_patches)
+set(_orvessa_recipe "")
+foreach(_f "${PROJECT_SOURCE_DIR}/scripts/mupdf.sh" "${PROJECT_SOURCE_DIR}/cmake/mupdf.sha256" ${_orvessa_patches})
+    file(SHA256 "${_f}" _h)
+    get_filename_component(_n "${_f}" NAME)
+    string(APPEND _orvessa_recipe "${_h} ${_n}\n")
+endforeach()
+string(SHA256 _orvessa_recipe "${_orvessa_recipe}")
+string(SUBSTRING "${_orvessa_recipe}" 0 16 _orvessa_recipe)
+# Not a cache entry: a change of recipe must find its own build. Another
+# build can be named for a one-off comparison.
+set(ORVESSA_MUPDF_OTHER "" CACHE PATH "A MuPDF build to use instead of this recipe's")
+if(ORVESSA_MUPDF_OTHER)
+    set(ORVESSA_MUPDF_DIR "${ORVESSA_MUPDF_OTHER}")
+else()
+    set(ORVESSA_MUPDF_DIR "${_orvessa_cache}/mupdf-${ORVESSA_MUPDF_VERSION}-${_orvessa_recipe}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/scripts/mupdf.sh" "${PROJECT_SOURCE_DIR}/cmake/mupdf.sha256" ${_orvessa_patches})
 if(NOT EXISTS "${ORVESSA_MUPDF_DIR}/lib/libmupdf.a")
     message(FATAL_ERROR "MuPDF ${ORVESSA_MUPDF_VERSION} is not built in ${ORVESSA_MUPDF_DIR}; "
         "run scripts/mupdf.sh first (scripts/run.sh and scripts/test.sh do).")

@@ -175,47 +175,9 @@ bool same_file(const std::string &a, const std::string &b)
            sa.st_ino == sb.st_ino;
 }
 
-bool is_encrypted(pdf_document *doc)
-{
-    return doc->crypt != nullptr;
-}
-
 int page_count(fz_context *ctx, pdf_document *doc)
 {
     return mu::call(ctx, pdf_count_pages, doc);
-}
-
-// A stream whose /Length is a reference to anything but a number (in the
-// worst case to the stream itself) sends MuPDF 1.21's collection on save
-// into endless recursion. The writer computes every length anew, so such a
-// /Length can go.
-void drop_odd_length(fz_context *ctx, pdf_document *doc, int num)
-{
-    if (!pdf_obj_num_is_stream(ctx, doc, num))
-        return;
-    pdf_obj *obj = pdf_load_object(ctx, doc, num);
-    fz_try(ctx)
-    {
-        pdf_obj *length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
-        if (pdf_is_indirect(ctx, length) && !pdf_is_number(ctx, length))
-            pdf_dict_del(ctx, obj, PDF_NAME(Length));
-    }
-    fz_always(ctx)
-        pdf_drop_obj(ctx, obj);
-    fz_catch(ctx)
-        fz_rethrow(ctx);
-}
-
-void drop_odd_lengths(fz_context *ctx, pdf_document *doc)
-{
-    const int count = mu::call(ctx, pdf_xref_len, doc);
-    for (int num = 1; num < count; ++num) {
-        try {
-            mu::call(ctx, drop_odd_length, doc, num);
-        } catch (const Error &) {
-            mu::check_limits(ctx);  // an unreadable object is the save's to judge
-        }
-    }
 }
 
 bool page_loads(fz_context *ctx, pdf_document *doc, int index)
@@ -246,7 +208,6 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
-    const mu::EditGuard edits(doc.get());
     // Counted now: a repair that the save sets off can empty the document
     // in memory along with the copy.
     const int pages = page_count(ctx, doc.get());
@@ -263,11 +224,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             clean_page(ctx, doc.get(), groups[i], origins[i], options);
 
     pdf_write_options opts = pdf_default_write_options;
-    // MuPDF 1.21 breaks an encrypted file when it renumbers objects; plain
-    // collection keeps it readable and keeps its encryption.
-    opts.do_garbage = is_encrypted(doc.get()) ? 1 : attempt.garbage;
+    opts.do_garbage = attempt.garbage;
     opts.do_compress = 1;
-    drop_odd_lengths(ctx, doc.get());
     PendingFile pending(output_path);
     pending.write(ctx, doc.get(), opts);
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <malloc.h>
 #include <string>
-#include <unordered_set>
 
 namespace orvessa::mu {
 
@@ -168,36 +167,6 @@ Document open_pdf(fz_context *ctx, const char *path)
     if (call(ctx, pdf_needs_password, doc.get()))
         throw Error(kPasswordMessage);
     return doc;
-}
-
-EditGuard::~EditGuard()
-{
-    // Only plain walking of the tables; nothing here calls into MuPDF.
-    auto each_entry = [this](int from, int to, auto &&fn) {
-        for (int i = from; i < to; ++i)
-            for (pdf_xref_subsec *sub = doc_->xref_sections[i].subsec; sub; sub = sub->next)
-                for (int e = 0; e < sub->len; ++e)
-                    fn(sub->table[e]);
-    };
-    try {
-        std::unordered_set<const void *> changed;
-        each_entry(0, doc_->num_incremental_sections, [&](const pdf_xref_entry &e) {
-            if (e.obj)
-                changed.insert(e.obj);
-            if (e.stm_buf)
-                changed.insert(e.stm_buf);
-        });
-        if (changed.empty())
-            return;
-        each_entry(doc_->num_incremental_sections, doc_->num_xref_sections, [&](pdf_xref_entry &e) {
-            if (e.obj && changed.count(e.obj))
-                e.obj = nullptr;
-            if (e.stm_buf && changed.count(e.stm_buf))
-                e.stm_buf = nullptr;
-        });
-    } catch (...) {
-        // Out of memory for the set: the drop is left to take its chance.
-    }
 }
 
 PageRun::PageRun(fz_context *ctx) : ctx_(ctx)

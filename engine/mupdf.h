@@ -149,22 +149,6 @@ inline Page load_page(fz_context *ctx, pdf_document *doc, int index)
     return own<Page>(ctx, pdf_load_page, doc, index);
 }
 
-// For the life of a document's editing. MuPDF 1.21 moves an object it is
-// about to change to the section of changes and then copies the original
-// for the old section; when that copy fails (a crossed limit), both entries
-// hold one object, which dropping the document would free twice. The guard,
-// declared after the document, forgets such an old entry before the drop.
-class EditGuard {
-public:
-    explicit EditGuard(pdf_document *doc) : doc_(doc) {}
-    ~EditGuard();
-    EditGuard(const EditGuard &) = delete;
-    EditGuard &operator=(const EditGuard &) = delete;
-
-private:
-    pdf_document *doc_;
-};
-
 // The page's structured text at character level, whitespace preserved and
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);

@@ -13,10 +13,14 @@ version=1.25.1+ds1-6+deb13u1
 suite=trixie
 sums="$here/cmake/mupdf.sha256"
 cache=${ORVESSA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvessa}
-prefix="$cache/mupdf-$version"
 patches="$here/cmake/mupdf-patches"
-# A change to this recipe, the checksums or our patches builds again.
-recipe=$(cat "$0" "$sums" "$patches"/*.patch | sha256sum | cut -c1-16)
+# Each recipe (this script, the checksums, our patches) has a build of its
+# own, so that checkouts of different recipes never replace each other's.
+# cmake/MuPDF.cmake computes the same name.
+recipe=$(for f in "$here/scripts/mupdf.sh" "$sums" "$patches"/*.patch; do
+    printf '%s %s\n' "$(sha256sum <"$f" | cut -d' ' -f1)" "$(basename "$f")"
+done | sha256sum | cut -c1-16)
+prefix="$cache/mupdf-$version-$recipe"
 
 say() { printf 'mupdf.sh: %s\n' "$*" >&2; }
 

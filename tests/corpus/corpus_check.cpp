@@ -10,7 +10,7 @@
 #include "clean.h"
 #include "mupdf.h"
 #include "page_check.h"
-#include "reference.h"
+#include "reader.h"
 #include "scan.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ struct CopyCheck {
 
 // The pixels of a page may differ only where the glyphs that went put ink,
 // and a pixel or two around for anti-aliasing.
-bool drawn_alike(const corpus::Raster &a, const corpus::Raster &b, const std::vector<fz_rect> &removed, double zoom)
+bool drawn_alike(const reader::Raster &a, const reader::Raster &b, const std::vector<fz_rect> &removed, double zoom)
 {
     if (a.width != b.width || a.height != b.height)
         return false;
@@ -96,8 +96,8 @@ CopyCheck check_copy(const std::string &original, const std::string &copy, const
     }
 
     constexpr float zoom = 0.5f;  // 36 dpi
-    const auto drawn_a = corpus::draw_pages(original, zoom, error);
-    const auto drawn_b = corpus::draw_pages(copy, zoom, error);
+    const auto drawn_a = reader::draw_pages(original, zoom, error);
+    const auto drawn_b = reader::draw_pages(copy, zoom, error);
     if (!drawn_a || !drawn_b || drawn_a->size() != drawn_b->size()) {
         c.pages_drawn_otherwise = pages;
         return c;
@@ -109,14 +109,28 @@ CopyCheck check_copy(const std::string &original, const std::string &copy, const
     return c;
 }
 
+// How a file is encrypted, as MuPDF reads it: the copy must keep all of it.
+std::string encryption_of(const std::string &path)
+{
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    pdf_crypt *crypt = doc->crypt;
+    if (!crypt)
+        return "none";
+    return "V" + std::to_string(pdf_crypt_version(ctx, crypt)) + "R" + std::to_string(pdf_crypt_revision(ctx, crypt)) +
+           "/" + pdf_crypt_method(ctx, crypt) + std::to_string(pdf_crypt_length(ctx, crypt)) + "/P" +
+           std::to_string(pdf_crypt_permissions(ctx, crypt)) + "/meta" +
+           std::to_string(pdf_crypt_encrypt_metadata(ctx, crypt));
+}
+
 int check_file(const std::string &path, const std::string &out_dir)
 {
     const ScanResult scan = scan_pdf(path);
     std::string why;
-    const auto reading = corpus::read_with_mupdf(path, why);
+    const auto reading = reader::read_with_mupdf(path, why);
     int controls = 0;
     const bool agree =
-        reading && reading->pages == scan.pages && corpus::agrees(scan.findings, reading->flagged, controls);
+        reading && reading->pages == scan.pages && reader::agrees(scan.findings, reading->flagged, controls);
     if (!agree)
         std::printf("disagree  %s %s\n", path.c_str(), reading ? "with MuPDF's own reading" : why.c_str());
     // Every file is cleaned, also with no findings: a copy must come out
@@ -124,13 +138,15 @@ int check_file(const std::string &path, const std::string &out_dir)
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
     const CopyCheck c = check_copy(path, out, scan.findings, why);
-    const auto copy = corpus::read_with_mupdf(out, why);
-    const bool valid = copy && copy->pages == scan.pages;
+    const auto copy = reader::read_with_mupdf(out, why);
+    const std::string encryption = encryption_of(path);
+    const bool valid = copy && copy->pages == scan.pages && encryption_of(out) == encryption;
     if (!valid)
-        std::printf("invalid   %s %s\n", out.c_str(), copy ? "has other pages" : why.c_str());
-    std::printf("%s %s pages=%d findings=%zu controls=%d removed=%d remaining=%d restored=%zu lost=%ld "
+        std::printf("invalid   %s %s\n", out.c_str(),
+                    !copy ? why.c_str() : copy->pages != scan.pages ? "has other pages" : "is encrypted otherwise");
+    std::printf("%s %s encryption=%s pages=%d findings=%zu controls=%d removed=%d remaining=%d restored=%zu lost=%ld "
                 "moved=%ld added=%ld redrawn=%ld drawn_otherwise=%d%s\n",
-                scan.findings.empty() ? "clean    " : "findings ", path.c_str(), scan.pages, scan.findings.size(),
+                scan.findings.empty() ? "clean    " : "findings ", path.c_str(), encryption.c_str(), scan.pages, scan.findings.size(),
                 controls, r.removed, r.remaining, r.pages_restored.size(), c.lost, c.moved, c.added, c.redrawn,
                 c.pages_drawn_otherwise, c.which.c_str());
     const bool faithful = c.lost == 0 && c.moved == 0 && c.added == 0 && c.redrawn == 0 && c.pages_drawn_otherwise == 0;

@@ -116,10 +116,29 @@ std::string stream_object(const std::string &dict, const std::string &data)
            "\nendstream";
 }
 
+std::string utf16be_string(const std::u32string &text)
+{
+    std::string hex = "FEFF";
+    for (char32_t cp : text)
+        hex += utf16be_hex(cp);
+    return "<" + hex + ">";
+}
+
 std::string text_ops(Encoder &enc, const TextRun &run)
 {
-    return "BT /F1 " + num(run.size) + " Tf " + num(run.x) + " " + num(run.y) + " Td <" +
-           enc.encode(run.text) + "> Tj ET\n";
+    std::string show;
+    if (run.kerned) {
+        show = "[";
+        for (char32_t cp : run.text)
+            show += "<" + enc.encode(std::u32string(1, cp)) + "> -40 ";
+        show += "] TJ";
+    } else {
+        show = "<" + enc.encode(run.text) + "> Tj";
+    }
+    std::string ops = "BT /F1 " + num(run.size) + " Tf " + num(run.x) + " " + num(run.y) + " Td " + show + " ET\n";
+    if (!run.actual_text.empty())
+        ops = "/Span << /ActualText " + utf16be_string(run.actual_text) + " >> BDC\n" + ops + "EMC\n";
+    return ops;
 }
 
 std::string rect_array(const AnnotRect &r)
@@ -158,6 +177,16 @@ std::string PdfWriter::bytes() const
                                  "/BitsPerComponent 8",
                                  std::string(reinterpret_cast<const char *>(kImagePixels), sizeof kImagePixels)));
     const std::string font_res = "/Font << /F1 3 0 R >>";
+    int shared_form_id = 0;
+    if (!shared_form.empty()) {
+        std::string form;
+        for (const TextRun &run : shared_form)
+            form += text_ops(enc, run);
+        objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                                         font_res + " >>",
+                                     form));
+        shared_form_id = static_cast<int>(objs.size());
+    }
 
     for (const PageSpec &p : pages) {
         std::string content, form;
@@ -173,6 +202,10 @@ std::string PdfWriter::bytes() const
                                          form));
             xobjects += " /Fm1 " + std::to_string(objs.size()) + " 0 R";
             content += "/Fm1 Do\n";
+        }
+        if (p.shared_form_at.size() == 2 && shared_form_id) {
+            xobjects += " /Fs " + std::to_string(shared_form_id) + " 0 R";
+            content += "q 1 0 0 1 " + num(p.shared_form_at[0]) + " " + num(p.shared_form_at[1]) + " cm /Fs Do Q\n";
         }
         objs.push_back(stream_object("", content));
         const int content_id = static_cast<int>(objs.size());
@@ -191,7 +224,12 @@ std::string PdfWriter::bytes() const
         objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.width) + " " + num(p.height) +
                        "] /Resources << " + font_res + " /XObject << " + xobjects + " >> >> /Contents " +
                        std::to_string(content_id) + " 0 R" +
-                       (annots.empty() ? std::string() : " /Annots [" + annots + "]") + " >>");
+                       (annots.empty() ? std::string() : " /Annots [" + annots + "]") +
+                       (p.rotate ? " /Rotate " + std::to_string(p.rotate) : std::string()) +
+                       (p.crop.size() == 4 ? " /CropBox [" + num(p.crop[0]) + " " + num(p.crop[1]) + " " +
+                                                 num(p.crop[2]) + " " + num(p.crop[3]) + "]"
+                                           : std::string()) +
+                       " >>");
         page_ids.push_back(static_cast<int>(objs.size()));
     }
 

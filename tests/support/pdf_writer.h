@@ -15,6 +15,8 @@ struct TextRun {
     double x = 72, y = 720, size = 12;
     std::u32string text;
     bool in_form = false;  // drawn through a Form XObject instead of the page content
+    bool kerned = false;   // shown as a TJ array, each glyph moved a little from the last
+    std::u32string actual_text{};  // when set, the run is marked with this /ActualText
 };
 
 struct ImageRect {
@@ -31,6 +33,10 @@ struct PageSpec {
     std::vector<ImageRect> images;
     std::vector<AnnotRect> redactions;  // /Redact annotations, unapplied
     std::vector<AnnotRect> links;       // /Link annotations to a URI
+    int rotate = 0;                     // /Rotate
+    std::vector<double> crop{};         // /CropBox x0 y0 x1 y1, when set
+    // Draws the writer's shared form, moved by this much, when set.
+    std::vector<double> shared_form_at{};
 };
 
 class PdfWriter {
@@ -43,6 +49,8 @@ public:
     void save(const std::string &path) const;
 
     std::vector<PageSpec> pages;
+    // One form, one object, that every page with shared_form_at draws.
+    std::vector<TextRun> shared_form;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.

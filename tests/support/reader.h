@@ -1,9 +1,8 @@
 #pragma once
 
-// What MuPDF itself reads from a file through its generic document API,
-// with none of the engine's code: the page count and every flagged
-// character with its exact box. The corpus check holds the engine's scan
-// and copies against it.
+// What MuPDF itself reads from and draws of a file through its generic
+// document API, with none of the engine's code: an independent reader that
+// the tests and the corpus check hold the engine's scans and copies against.
 
 #include "scan.h"
 
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvessa::corpus {
+namespace orvessa::reader {
 
 struct Reading {
     int pages = 0;
@@ -28,6 +27,14 @@ std::optional<Reading> read_with_mupdf(const std::string &path, std::string &err
 // controls counts them.
 bool agrees(const Findings &rounded, const Findings &exact, int &controls);
 
+// Every character of every page with its exact box, as MuPDF's extraction
+// gives it with the scan's options.
+struct Char {
+    int cp = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error);
+
 // Every page drawn as MuPDF's draw device prints it (annotations included),
 // in gray, at zoom times 72 dpi.
 struct Raster {
@@ -36,4 +43,4 @@ struct Raster {
 };
 std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error);
 
-} // namespace orvessa::corpus
+} // namespace orvessa::reader

@@ -1,11 +1,11 @@
-#include "reference.h"
+#include "reader.h"
 
 #include <mupdf/fitz.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace orvessa::corpus {
+namespace orvessa::reader {
 
 namespace {
 
@@ -43,6 +43,68 @@ fz_stext_page *page_text(fz_context *ctx, fz_document *doc, int index, std::stri
 }
 
 } // namespace
+
+namespace {
+
+fz_pixmap *draw_page(fz_context *ctx, fz_document *doc, int index, float zoom, std::string &error)
+{
+    fz_pixmap *volatile pix = nullptr;
+    fz_try(ctx)
+        pix = fz_new_pixmap_from_page_number(ctx, doc, index, fz_scale(zoom, zoom), fz_device_gray(ctx), 0);
+    fz_catch(ctx)
+        error = fz_caught_message(ctx);
+    return pix;
+}
+
+fz_document *open_counted(fz_context *ctx, const char *path, int &pages, std::string &error)
+{
+    fz_document *volatile doc = nullptr;
+    fz_try(ctx)
+    {
+        doc = fz_open_document(ctx, path);
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        error = fz_caught_message(ctx);
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+} // namespace
+
+std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error)
+{
+    fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_set_warning_callback(ctx, nullptr, nullptr);
+    fz_set_error_callback(ctx, nullptr, nullptr);
+    fz_register_document_handlers(ctx);
+    int pages = 0;
+    fz_document *doc = open_counted(ctx, path.c_str(), pages, error);
+    std::optional<std::vector<std::vector<Char>>> out;
+    if (doc)
+        out.emplace(static_cast<std::size_t>(pages));
+    for (int i = 0; out && i < pages; ++i) {
+        fz_stext_page *text = page_text(ctx, doc, i, error);
+        if (!text) {
+            out.reset();
+            break;
+        }
+        for (const fz_stext_block *b = text->first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_TEXT)
+                for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
+                    for (const fz_stext_char *c = l->first_char; c; c = c->next) {
+                        const fz_rect r = fz_rect_from_quad(c->quad);
+                        (*out)[static_cast<std::size_t>(i)].push_back({c->c, r.x0, r.y0, r.x1, r.y1});
+                    }
+        fz_drop_stext_page(ctx, text);
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return out;
+}
 
 std::optional<Reading> read_with_mupdf(const std::string &path, std::string &error)
 {
@@ -107,37 +169,6 @@ bool agrees(const Findings &rounded, const Findings &exact, int &controls)
     return j == exact.size();
 }
 
-namespace {
-
-fz_pixmap *draw_page(fz_context *ctx, fz_document *doc, int index, float zoom, std::string &error)
-{
-    fz_pixmap *volatile pix = nullptr;
-    fz_try(ctx)
-        pix = fz_new_pixmap_from_page_number(ctx, doc, index, fz_scale(zoom, zoom), fz_device_gray(ctx), 0);
-    fz_catch(ctx)
-        error = fz_caught_message(ctx);
-    return pix;
-}
-
-fz_document *open_counted(fz_context *ctx, const char *path, int &pages, std::string &error)
-{
-    fz_document *volatile doc = nullptr;
-    fz_try(ctx)
-    {
-        doc = fz_open_document(ctx, path);
-        pages = fz_count_pages(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        error = fz_caught_message(ctx);
-        fz_drop_document(ctx, doc);
-        doc = nullptr;
-    }
-    return doc;
-}
-
-} // namespace
-
 std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error)
 {
     fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
@@ -170,4 +201,4 @@ std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoo
     return out;
 }
 
-} // namespace orvessa::corpus
+} // namespace orvessa::reader
