@@ -22,7 +22,10 @@ struct FontProgram {
     enum class Kind { truetype, cff, opentype_cff, type1, other };
     Kind kind = Kind::other;
     int units_per_em = 0;
-    std::vector<GlyphInfo> glyphs;  // by glyph id
+    // By glyph index as FreeType takes it: the glyph id, except in a bare
+    // CID-keyed CFF (FontFile3 /CIDFontType0C), where it is the CID, as the
+    // PDF's codes give it (and CIDs without a glyph are empty entries).
+    std::vector<GlyphInfo> glyphs;
     // The names come from the font: a post table of format 1 or 2, a
     // name-keyed CFF's charset, a Type 1 font's CharStrings. False for a
     // CID-keyed font and for a TrueType font without names.

@@ -167,20 +167,23 @@ TEST(FontProgram, CidKeyedCffHasNoNamesAndIsIndexedByCid)
 
 TEST(FontProgram, Type1AsAPdfFontFileHoldsIt)
 {
-    const std::string bytes = fixture("names.pfa");
-    const auto font = read_font_program(as_bytes(bytes));
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->kind, Kind::type1);
-    EXPECT_EQ(font->units_per_em, 1000);
-    EXPECT_TRUE(font->has_real_names);
-    expect_glyphs(*font, {
-        {".notdef", false, 250},
-        {"space", false, 278},
-        {"A", true, 667},
-        {"dot", false, 300},
-    });
-    EXPECT_EQ(freetype_unicode_glyph(bytes, U'A'), 2u);
-    EXPECT_TRUE(font->cmap_unicode.empty());
+    for (const char *file : {"names.t1", "names.pfa"}) {  // eexec in binary, in hex
+        SCOPED_TRACE(file);
+        const std::string bytes = fixture(file);
+        const auto font = read_font_program(as_bytes(bytes));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->kind, Kind::type1);
+        EXPECT_EQ(font->units_per_em, 1000);
+        EXPECT_TRUE(font->has_real_names);
+        expect_glyphs(*font, {
+            {".notdef", false, 250},
+            {"space", false, 278},
+            {"A", true, 667},
+            {"dot", false, 300},
+        });
+        EXPECT_EQ(freetype_unicode_glyph(bytes, U'A'), 2u);
+        EXPECT_TRUE(font->cmap_unicode.empty());
+    }
 }
 
 // Fonts that Debian ships, when they are installed (fonts-urw-base35 and

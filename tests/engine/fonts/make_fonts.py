@@ -12,7 +12,8 @@ Needs Debian's python3-fonttools. Each font holds just what a test checks:
   unicode.otf   OpenType CFF with a (3,1) cmap.
   symbol.otf    OpenType CFF with a (3,0) cmap only: FreeType makes up a
                 Unicode map from its glyph names, which must not count.
-  names.pfa     Type 1, as a PDF's FontFile holds it (eexec in hex).
+  names.pfa     Type 1 with its eexec part in hex,
+  names.t1      and in binary, as a PDF's FontFile mostly holds it.
 """
 import os
 
@@ -70,6 +71,9 @@ def write(font_or_bytes, name):
         with open(path, 'wb') as f:
             f.write(font_or_bytes)
     else:
+        # A fixed date, so that writing again changes no byte.
+        font_or_bytes['head'].created = font_or_bytes['head'].modified = 0x7C259DC0
+        font_or_bytes.recalcTimestamp = False
         font_or_bytes.save(path)
 
 
@@ -168,7 +172,7 @@ def cid_keyed_cff():
     return font.getTableData('CFF ')
 
 
-def type1_pfa():
+def type1(hex_eexec):
     def charstring(program):
         code = T1CharString(program=program).getBytecode() if hasattr(
             T1CharString, 'getBytecode') else None
@@ -209,10 +213,11 @@ dup 32 /space put dup 65 /A put dup 66 /dot put readonly def
 currentdict end
 currentfile eexec
 '''
-    hexed = encrypted.hex()
-    lines = '\n'.join(hexed[i:i + 64] for i in range(0, len(hexed), 64)).encode()
+    if hex_eexec:
+        hexed = encrypted.hex()
+        encrypted = '\n'.join(hexed[i:i + 64] for i in range(0, len(hexed), 64)).encode()
     trailer = b'\n' + (b'0' * 64 + b'\n') * 8 + b'cleartomark\n'
-    return clear + lines + trailer
+    return clear + encrypted + trailer
 
 
 def main():
@@ -223,7 +228,8 @@ def main():
     write(cff_font('Symbol', [cmap_subtable(4, 3, 0, {0xF041: 'A'})]), 'symbol.otf')
     write(otf.getTableData('CFF '), 'names.cff')
     write(cid_keyed_cff(), 'cid.cff')
-    write(type1_pfa(), 'names.pfa')
+    write(type1(hex_eexec=True), 'names.pfa')
+    write(type1(hex_eexec=False), 'names.t1')
 
 
 if __name__ == '__main__':
