@@ -104,6 +104,8 @@ constexpr std::array<std::string_view, 12> kSuffixes = {
 
 std::optional<SymbolFont> symbol_font_from_name(std::string_view base_font)
 {
+    if (base_font.starts_with('/'))
+        base_font.remove_prefix(1);
     std::string name = unescape_name(base_font);
     if (is_subset_tag(name))
         name.erase(0, 7);

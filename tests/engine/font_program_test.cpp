@@ -260,5 +260,24 @@ TEST(FontProgram, WhatIsNoFontGivesNothing)
     }
 }
 
+// Every byte of every fixture flipped in turn: FreeType and our reading of
+// the cmap table and outlines never step outside what they were given (the
+// sanitizer build is where this bites).
+TEST(FontProgram, FlippedBytesNeverCrash)
+{
+    for (const char *file : {"names.ttf", "nonames.ttf", "names.cff", "cid.cff", "unicode.otf",
+                             "symbol.otf", "names.t1"}) {
+        const std::string good = fixture(file);
+        for (std::size_t i = 0; i < good.size(); ++i) {
+            std::string bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ 0xFF);
+            const auto font = read_font_program(as_bytes(bad));
+            if (font) {
+                ASSERT_LE(font->glyphs.size(), 65536u) << file << " byte " << i;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace orvessa

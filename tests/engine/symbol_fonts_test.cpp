@@ -23,6 +23,7 @@ TEST(SymbolFonts, RecognisesBaseFontNamesAsFilesSpellThem)
         {"Symbol,Bold", F::symbol},
         {"Symbol-Bold", F::symbol},
         {"Symbol#20Bold", F::symbol},
+        {"/ABCDEF+Symbol", F::symbol},  // as written in the file
         {"StandardSymbolsPS", F::symbol},
         {"ZapfDingbats", F::zapf_dingbats},
         {"ITCZapfDingbats", F::zapf_dingbats},
