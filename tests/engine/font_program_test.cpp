@@ -75,7 +75,7 @@ TEST(FontProgram, TrueTypeWithPostNamesAndCmaps)
         {"space", false, 600},
         {"A", true, 700},
         {"acutecomb", true, 800},
-        {"Aacute", true, 900},  // a composite of inked parts
+        {"Aacute", true, 900},  // a composite of inked components
         {"dot", false, 1000},   // one contour, all its points in one place
         {"rule", false, 1100},  // one contour on a line, curve point included
         {"blank", false, 1200}, // a composite of an empty glyph

@@ -82,7 +82,7 @@ def truetype(post_names):
              'uni20AC', 'f_f_i']
     glyphs = {}
     for name in order:
-        pen = TTGlyphPen(glyphs)  # composites need their parts built first
+        pen = TTGlyphPen(glyphs)  # composites need their components built first
         if name in ('A', 'uni20AC', 'f_f_i'):
             triangle(pen)
         elif name == 'acutecomb':
