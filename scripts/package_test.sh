@@ -31,6 +31,21 @@ took() {
 
 build=${ORVESSA_PACKAGE_BUILD:-build}
 bash scripts/deps.sh
+
+# Everything this test makes lives on a tmpfs, so unmounting it (with
+# whatever debootstrap may have left mounted inside) removes it all.
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvessa-package.XXXXXX")
+cleanup() {
+    if mountpoint -q "$work"; then
+        umount -R "$work" 2>/dev/null || umount -R -l "$work"
+    fi
+    rmdir "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+mount -t tmpfs -o size=3G,mode=0755 orvessa-package "$work"
+log="$work/log"
+
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build=$(cd "$build" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -39,14 +54,14 @@ mupdf_version=$(cat "$mupdf_dir/version")
 mupdf_version=${mupdf_version%%+*}
 deb="$build/orvessa_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 cmake --build "$build" -j"$(nproc)" --target package >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "package build"; }
 [ -f "$deb" ] || fail "no $deb"
 took build
 
 # lintian warns when it runs as root; that line is not about the package.
-if ! lintian --fail-on error,warning "$deb" >"$log" 2>&1; then
+# It leaves files behind in TMPDIR, so it gets one that goes with the rest.
+mkdir "$work/tmp"
+if ! TMPDIR="$work/tmp" lintian --fail-on error,warning "$deb" >"$log" 2>&1; then
     grep -v 'root privileges' "$log" >&2
     fail lintian
 fi
@@ -66,19 +81,6 @@ fi
 [ -n "$mirror" ] || fail "no Debian mirror in the system's apt sources"
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# Everything of the throwaway system lives on this tmpfs, so unmounting it
-# (with whatever debootstrap may have left mounted inside) removes it all.
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvessa-package.XXXXXX")
-cleanup() {
-    rm -f "$log"
-    if mountpoint -q "$work"; then
-        umount -R "$work" 2>/dev/null || umount -R -l "$work"
-    fi
-    rmdir "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-mount -t tmpfs -o size=3G,mode=0755 orvessa-package "$work"
 root="$work/root"
 
 say "debootstrap $suite (minbase) from $mirror"
