@@ -1,5 +1,9 @@
 #include "args.h"
 
+#include "orvessa/version.h"
+
+#include <mupdf/fitz/version.h>
+
 #include <charconv>
 
 namespace orvessa::cli {
@@ -19,10 +23,16 @@ const char *const kHelp =
     "  --timeout S segundos como mucho por archivo (por omisión 60; 0: sin límite)\n"
     "  --          fin de las opciones\n"
     "  -h, --help  esta ayuda\n"
+    "  --version   la versión de orvessa-cli y la de MuPDF con que se construyó\n"
     "\n"
     "Estado de salida: 0 si no hay símbolos (scan) o no queda ninguno en las\n"
     "copias (clean); 1 si los hay o quedan; 2 si algún archivo falló o el uso\n"
     "es incorrecto.\n";
+
+std::string version_text()
+{
+    return "orvessa-cli " ORVESSA_VERSION " (MuPDF " FZ_VERSION ")\n";
+}
 
 namespace {
 
@@ -65,6 +75,8 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
         return usage_error("");
     if (args[0] == "-h" || args[0] == "--help")
         return ParsedArgs{ParsedArgs::Kind::help, {}, {}};
+    if (args[0] == "--version")
+        return ParsedArgs{ParsedArgs::Kind::version, {}, {}};
 
     ParsedArgs r;
     r.kind = ParsedArgs::Kind::run;
@@ -85,6 +97,8 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             options_end = true;
         } else if (a == "-h" || a == "--help") {
             return ParsedArgs{ParsedArgs::Kind::help, {}, {}};
+        } else if (a == "--version") {
+            return ParsedArgs{ParsedArgs::Kind::version, {}, {}};
         } else if (a == "--json") {
             r.options.json = true;
         } else {

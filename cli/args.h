@@ -17,7 +17,7 @@ struct Options {
 };
 
 struct ParsedArgs {
-    enum class Kind { run, help, usage_error };
+    enum class Kind { run, help, version, usage_error };
     Kind kind = Kind::usage_error;
     Options options;
     std::string error;  // for usage_error; empty when no arguments were given
@@ -28,5 +28,8 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args);
 
 extern const char *const kUsage;
 extern const char *const kHelp;
+
+// "orvessa-cli VERSION (MuPDF VERSION)" and a newline, for --version.
+std::string version_text();
 
 } // namespace orvessa::cli

@@ -17,6 +17,9 @@ int main(int argc, char **argv)
     case ParsedArgs::Kind::help:
         std::printf("%s\n%s", orvessa::cli::kUsage, orvessa::cli::kHelp);
         return 0;
+    case ParsedArgs::Kind::version:
+        std::fputs(orvessa::cli::version_text().c_str(), stdout);
+        return 0;
     case ParsedArgs::Kind::usage_error:
         if (!parsed.error.empty())
             std::fprintf(stderr, "orvessa-cli: %s\n", parsed.error.c_str());

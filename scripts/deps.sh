@@ -13,6 +13,7 @@ packages=(
     libgtest-dev
     fonts-noto-color-emoji locales
     dbus-daemon xdg-utils qt6-gtk-platformtheme
+    dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap
 )
 
 missing=()

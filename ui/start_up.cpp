@@ -11,7 +11,8 @@ namespace orvessa {
 void start_up(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Orvessa"));
-    QApplication::setDesktopFileName(QStringLiteral("orvessa"));
+    // The AppStream id, which names the installed desktop entry too.
+    QApplication::setDesktopFileName(QStringLiteral("io.github.orvessa.Orvessa"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvessa/orvessa.png")));
 
     // The window speaks Spanish, and so do Qt's own dialogs.

@@ -5,7 +5,10 @@
 #include "pdf_writer.h"
 #include "run_cli.h"
 
+#include "orvessa/version.h"
+
 #include <gtest/gtest.h>
+#include <mupdf/fitz/version.h>
 
 #include <clocale>
 #include <filesystem>
@@ -221,12 +224,31 @@ TEST(CliUsage, BadArgumentsExitTwoWithUsageOnStderr)
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("Uso: orvessa-cli scan"), std::string::npos) << run.err;
     }
-    for (const auto &args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"clean", "-h"}}) {
+}
+
+TEST(CliUsage, HelpAndVersionExitZeroWhereverTheyStand)
+{
+    const std::string help = "Uso: orvessa-cli scan";
+    const std::string version = "orvessa-cli " ORVESSA_VERSION " (MuPDF " FZ_VERSION ")\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> asked = {
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"clean", "-h"}, help},
+        {{"--version"}, version},
+        {{"scan", "--version"}, version},
+        {{"clean", "a.pdf", "--version"}, version},
+    };
+    for (const auto &[args, want] : asked) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const CliRun run = run_cli(args);
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_TRUE(run.out.starts_with("Uso: orvessa-cli scan")) << run.out;
         EXPECT_EQ(run.err, "");
+        if (want == version) {
+            EXPECT_EQ(run.out, version);
+        } else {
+            EXPECT_TRUE(run.out.starts_with(help)) << run.out;
+            EXPECT_NE(run.out.find("\n  --version "), std::string::npos) << run.out;
+        }
     }
 }
 
