@@ -134,9 +134,10 @@ const Case kCases[] = {
          p.text.push_back({72, 700, 12, U"over \uF0B7 image"});
      },
      1},
-    {"a form shared by two pages, placed with a transform",
+    {"a form shared by two pages, scaled by its matrix and moved where it is used",
      [](PdfWriter &w) {
          w.shared_form.push_back({72, 500, 12, U"form \uE001 text"});
+         w.shared_form_scale = 0.8;
          for (double dy : {0.0, 40.0}) {
              PageSpec &p = w.add_page();
              p.shared_form_at = {10, dy};
@@ -144,6 +145,15 @@ const Case kCases[] = {
          }
      },
      2},
+    {"an /ActualText that marks nothing, after a finding",
+     [](PdfWriter &w) {
+         PageSpec &p = w.add_page();
+         p.text.push_back({72, 700, 12, U"seen \uE001 text"});
+         testing::TextRun said{72, 650, 12, U""};
+         said.actual_text = U"said";
+         p.text.push_back(said);
+     },
+     1},
 };
 
 TEST(CleanFaithful, CopiesReadAndDrawAsTheOriginal)
@@ -199,6 +209,38 @@ TEST(CleanFaithful, AGlyphTheScanDidNotReportStays)
         for (int x = 72; x < 79; ++x)
             ink += drawn->at(0).gray[static_cast<std::size_t>(y) * drawn->at(0).width + x] < 128;
     EXPECT_GT(ink, 0);
+}
+
+// MuPDF's filter drops text that is clipped away entirely, though the
+// extraction reads it. The check sees the loss, and the page keeps its
+// original content; its finding counts as remaining.
+TEST(CleanFaithful, APageTheFilterWouldChangeKeepsItsContent)
+{
+    TempDir dir;
+    PdfWriter w;
+    PageSpec &p = w.add_page();
+    testing::TextRun hidden{72, 650, 12, U"gone"};
+    hidden.actual_text = U"said";
+    hidden.clipped_away = true;
+    p.text.push_back(hidden);
+    p.text.push_back({72, 700, 12, U"seen \uE001 text"});
+    w.save(dir.file("in.pdf"));
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    ASSERT_EQ(findings.size(), 1u);
+    const CleanReport r = clean_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), findings);
+    EXPECT_EQ(r.removed, 0);
+    EXPECT_EQ(r.remaining, 1);
+    EXPECT_EQ(r.pages_restored, std::vector<int>{1});
+
+    std::string error;
+    const auto a = reader::chars_with_mupdf(dir.file("in.pdf"), error);
+    const auto b = reader::chars_with_mupdf(dir.file("out.pdf"), error);
+    ASSERT_TRUE(a && b) << error;
+    ASSERT_EQ(a->at(0).size(), b->at(0).size());
+    for (std::size_t i = 0; i < a->at(0).size(); ++i) {
+        EXPECT_EQ(a->at(0)[i].cp, b->at(0)[i].cp);
+        EXPECT_FLOAT_EQ(a->at(0)[i].x0, b->at(0)[i].x0);
+    }
 }
 
 } // namespace

@@ -136,6 +136,8 @@ std::string text_ops(Encoder &enc, const TextRun &run)
         show = "<" + enc.encode(run.text) + "> Tj";
     }
     std::string ops = "BT /F1 " + num(run.size) + " Tf " + num(run.x) + " " + num(run.y) + " Td " + show + " ET\n";
+    if (run.clipped_away)
+        ops = "q 0 0 0 0 re W n\n" + ops + "Q\n";
     if (!run.actual_text.empty())
         ops = "/Span << /ActualText " + utf16be_string(run.actual_text) + " >> BDC\n" + ops + "EMC\n";
     return ops;
@@ -182,8 +184,9 @@ std::string PdfWriter::bytes() const
         std::string form;
         for (const TextRun &run : shared_form)
             form += text_ops(enc, run);
-        objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
-                                         font_res + " >>",
+        objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [" +
+                                         num(shared_form_scale) + " 0 0 " + num(shared_form_scale) +
+                                         " 0 0] /Resources << " + font_res + " >>",
                                      form));
         shared_form_id = static_cast<int>(objs.size());
     }

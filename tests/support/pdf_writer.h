@@ -17,6 +17,7 @@ struct TextRun {
     bool in_form = false;  // drawn through a Form XObject instead of the page content
     bool kerned = false;   // shown as a TJ array, each glyph moved a little from the last
     std::u32string actual_text{};  // when set, the run is marked with this /ActualText
+    bool clipped_away = false;     // drawn inside an empty clip: invisible, though extracted
 };
 
 struct ImageRect {
@@ -49,8 +50,10 @@ public:
     void save(const std::string &path) const;
 
     std::vector<PageSpec> pages;
-    // One form, one object, that every page with shared_form_at draws.
+    // One form, one object, that every page with shared_form_at draws; its
+    // /Matrix scales it by shared_form_scale.
     std::vector<TextRun> shared_form;
+    double shared_form_scale = 1;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.
