@@ -21,6 +21,11 @@ constexpr double kMarginX = 0.5, kMarginY = 0.35;
 constexpr double kOverhangX = 0.25, kOverhangY = 0.12;
 // A gray level below this is ink.
 constexpr int kInkLevel = 128;
+// A char's box, as drawn, reaches this far above and below its baseline,
+// in ems, whatever its font says: some fonts' boxes (their ascent and
+// descent) reach into the lines around, whose ink would count as the
+// char's, and some Type 3 fonts' lie below the baseline, under no ink.
+constexpr double kAbove = 1.0, kBelow = 0.3;
 
 bool is_space(char32_t c)
 {
@@ -65,6 +70,9 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             continue;
         LineChar lc;
         lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
+        const float base = fz_transform_point(c->origin, out.frame).y;
+        lc.box.y0 = static_cast<float>(base - kAbove * c->size);
+        lc.box.y1 = static_cast<float>(base + kBelow * c->size);
         lc.c = static_cast<char32_t>(c->c);
         lc.flagged = is_garbage_char(lc.c);
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {

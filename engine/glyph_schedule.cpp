@@ -18,6 +18,13 @@ int readable_chars(const GlyphLine &l)
     return n;
 }
 
+// Readings are asked for until the text has kEnoughVotes of them, and
+// while it has none up to kMaxVotes.
+int target_votes(int votes)
+{
+    return votes >= kEnoughVotes ? kMaxVotes : kEnoughVotes;
+}
+
 } // namespace
 
 Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
@@ -43,16 +50,18 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
 
 bool Schedule::settled(const Glyph &g) const
 {
-    return g.context.decide(kMinVotes, kMinAgreement).has_value();
+    return g.context.votes() >= kEnoughVotes && g.context.decide(kMinVotes, kMinAgreement);
 }
 
 bool Schedule::wants_context(const Glyph &g) const
 {
-    if (settled(g))
+    // Lines that fail their check count against the cap too: a font whose
+    // readable chars lie costs a few lines a glyph, not every line.
+    if (settled(g) || g.context.votes() + g.failed >= kMaxVotes)
         return false;
-    const int votes = g.context.votes();
-    const int target = votes >= kMinVotes ? kMaxVotes : kMinVotes;
-    return votes + g.pending < target;
+    // A deferred word may wait for ever on another glyph: it counts for
+    // little.
+    return g.context.votes() + g.pending + std::min(g.provisional, kMinVotes) < target_votes(g.context.votes());
 }
 
 // Alone only when no line can ever read it in context.
@@ -60,11 +69,10 @@ bool Schedule::wants_alone(const Glyph &g) const
 {
     if (g.context.votes() > 0 || g.pending > 0 || g.unread > 0 || g.pages_left > 0)
         return false;
-    if (g.alone.decide(kMinVotes, kMinAgreement))
-        return false;
     const int votes = g.alone.votes();
-    const int target = votes >= kMinVotes ? kMaxVotes : kMinVotes;
-    return votes + g.pending_alone < target;
+    if (votes >= kEnoughVotes && g.alone.decide(kMinVotes, kMinAgreement))
+        return false;
+    return votes + g.pending_alone < target_votes(votes);
 }
 
 bool Schedule::needs_pages(const Glyph &g) const
@@ -147,7 +155,38 @@ std::optional<Job> Schedule::pick()
     job.kind = Job::Kind::line;
     job.line = best;
     job.what = l.line;
+    for (const auto &[g, n] : l.counts)
+        if (const auto v = glyphs_[static_cast<std::size_t>(g)].context.decide(kMinVotes, kMinAgreement))
+            job.anchors.emplace(g, v->text);
     return job;
+}
+
+Anchors Schedule::anchors() const
+{
+    Anchors out;
+    for (std::size_t g = 0; g < glyphs_.size(); ++g)
+        if (const auto v = glyphs_[g].context.decide(kMinVotes, kMinAgreement))
+            out.emplace(static_cast<int>(g), v->text);
+    return out;
+}
+
+void Schedule::resolve_deferred()
+{
+    for (bool more = true; more;) {
+        more = false;
+        const Anchors known = anchors();
+        for (std::optional<Word> &w : deferred_) {
+            if (!w || unknown_glyphs(*w, known) > 1)
+                continue;
+            for (const WordChar &c : w->chars)
+                if (c.glyph >= 0)
+                    --glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
+            for (const GlyphRead &r : resolve(*w, known, false))
+                glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text);
+            w.reset();
+            more = true;
+        }
+    }
 }
 
 Job Schedule::next(int preferred_page)
@@ -204,11 +243,22 @@ void Schedule::report(int line, const LineReading &reading)
         Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
         (l.context ? glyph.pending : glyph.pending_alone) -= n;
     }
-    if (reading.trusted)
+    if (!reading.trusted && !reading.isolated)
+        for (const auto &[g, n] : l.counts)
+            glyphs_[static_cast<std::size_t>(g)].failed += n;
+    if (reading.trusted) {
         for (const GlyphRead &r : reading.reads) {
             Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
             (reading.isolated ? glyph.alone : glyph.context).add(r.text);
         }
+        for (const Word &w : reading.deferred) {
+            for (const WordChar &c : w.chars)
+                if (c.glyph >= 0)
+                    ++glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
+            deferred_.emplace_back(w);
+        }
+        resolve_deferred();
+    }
     --in_flight_;
     changed_.notify_all();
 }
@@ -242,6 +292,19 @@ double Schedule::progress() const
     }
     reported_ = std::max(reported_, sum / static_cast<double>(glyphs_.size()));
     return reported_;
+}
+
+void Schedule::finish()
+{
+    const std::lock_guard lock(m_);
+    const Anchors known = anchors();
+    for (std::optional<Word> &w : deferred_) {
+        if (!w)
+            continue;
+        for (const GlyphRead &r : resolve(*w, known, true))
+            glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text);
+        w.reset();
+    }
 }
 
 std::vector<std::optional<Recognition>> Schedule::results() const

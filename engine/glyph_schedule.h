@@ -23,6 +23,7 @@ struct Job {
     std::vector<int> pages;  // to index, 0-based
     int line = -1;           // to draw
     GlyphLine what;          // that line
+    Anchors anchors;         // the texts of its glyphs settled so far
 };
 
 class Schedule {
@@ -41,6 +42,9 @@ public:
 
     const std::vector<PageOccurrence> &occurrences_on(int page) const { return by_page_[static_cast<std::size_t>(page)]; }
     double progress() const;
+    // After the last job: the words still deferred are read with what is
+    // known.
+    void finish();
     std::vector<std::optional<Recognition>> results() const;
 
 private:
@@ -50,6 +54,8 @@ private:
         int unread = 0, unread_alone = 0;    // occurrences in lines not yet handed out
         int pages_left = 0;                  // pages that hold it, not indexed yet
         int pages_open = 0;                  // of those, not handed out to index
+        int provisional = 0;                 // in deferred words not yet read
+        int failed = 0;                      // in lines read but not trusted
     };
     struct Line {
         GlyphLine line;
@@ -64,6 +70,10 @@ private:
     bool needs_pages(const Glyph &g) const;
     int score(const Line &l) const;
     std::optional<Job> pick();
+    Anchors anchors() const;
+    // Reads the deferred words whose glyphs but one are now known, until
+    // no more are.
+    void resolve_deferred();
 
     mutable std::mutex m_;
     std::condition_variable changed_;
@@ -72,6 +82,7 @@ private:
     std::vector<std::vector<int>> glyphs_on_page_;
     std::vector<bool> page_indexed_;
     std::vector<Line> lines_;
+    std::vector<std::optional<Word>> deferred_;  // none once read
     int in_flight_ = 0;
     int preferred_page_ = -1;
     mutable double reported_ = 0;

@@ -24,206 +24,137 @@ bool is_space(char32_t c)
     return c == ' ' || c == 0xA0 || c == '\t' || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
 }
 
-// Readable text and Tesseract disagree on typographic forms only.
-char32_t folded(char32_t c)
-{
-    switch (c) {
-    case 0x2018: case 0x2019: case 0x201B: case 0x2032: case 0x00B4: case 0x0060:
-        return '\'';
-    case 0x201C: case 0x201D: case 0x201E: case 0x2033:
-        return '"';
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: case 0x00AD:
-        return '-';
-    default:
-        return c;
-    }
-}
-
-bool reads_as(const std::u32string &read, char32_t c)
-{
-    return read.size() == 1 && folded(read[0]) == folded(c);
-}
-
 fz_rect inset(const fz_rect &b)
 {
     const float d = static_cast<float>((b.x1 - b.x0) * kInkInset);
     return fz_rect{b.x0 + d, b.y0, b.x1 - d, b.y1};
 }
 
-// Tesseract's LSTM places its symbols only roughly: a box may start
-// inside the previous letter. Its order is right, though, so symbols and
-// chars are aligned in order: each symbol goes to one char (or to none,
-// as noise), each char takes a run of symbols (a ligature reads as all its
-// letters), at the least cost in ems: a symbol's centre outside its char's
-// box costs its distance, an inked char left without a symbol, a second
-// symbol in one char, a dropped symbol and a symbol on blank paper cost
-// the amounts below. With exact boxes this is the centre-in-box rule.
-constexpr double kCostEmpty = 0.6, kCostExtra = 0.25, kCostSkip = 0.6, kCostOnBlank = 1.0;
-
-struct Alignment {
-    std::vector<std::u32string> text;  // for each char
-    int placed = 0, skipped = 0;
-};
-
-Alignment align(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                const std::vector<bool> &inked)
+std::vector<bool> inked_chars(const GlyphLine &line, const LineImage &image)
 {
-    const double em = line.size > 0 ? line.size : 10;
-    const std::size_t n = line.chars.size(), m = symbols.size();
-    std::vector<std::size_t> chars(n), order(m);
-    std::vector<double> cx(m);
-    for (std::size_t i = 0; i < n; ++i)
-        chars[i] = i;
-    for (std::size_t j = 0; j < m; ++j) {
-        order[j] = j;
-        cx[j] = image.origin.x + (symbols[j].x0 + symbols[j].x1) / 2.0 / image.zoom;
-    }
-    std::stable_sort(chars.begin(), chars.end(), [&](std::size_t a, std::size_t b) {
-        return line.chars[a].box.x0 + line.chars[a].box.x1 < line.chars[b].box.x0 + line.chars[b].box.x1;
-    });
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return cx[a] < cx[b]; });
-    auto distance = [&](std::size_t i, std::size_t j) {
-        const fz_rect &b = line.chars[chars[i]].box;
-        const double x = cx[order[j]];
-        return std::max({0.0, b.x0 - x, x - b.x1}) / em + (inked[chars[i]] ? 0 : kCostOnBlank);
-    };
+    std::vector<bool> inked(line.chars.size());
+    for (std::size_t i = 0; i < line.chars.size(); ++i)
+        inked[i] = image.ink(inset(line.chars[i].box)) > 0;
+    return inked;
+}
 
-    // closed[i][j]: i chars done, j symbols used; open[i][j]: char i has
-    // taken at least symbol j - 1. Moves: 0 leave char, 1 skip symbol,
-    // 2 first symbol of char, 3 one more symbol.
-    constexpr double inf = 1e30;
-    const std::size_t w = m + 1;
-    std::vector<double> closed((n + 1) * w, inf), open((n + 1) * w, inf);
-    std::vector<unsigned char> from_closed((n + 1) * w), from_open((n + 1) * w);
-    closed[0] = 0;
-    for (std::size_t i = 0; i <= n; ++i)
-        for (std::size_t j = 0; j <= m; ++j) {
-            const std::size_t k = i * w + j;
-            if (i < n && open[k] < inf) {
-                if (open[k] < closed[k + w]) {
-                    closed[k + w] = open[k];
-                    from_closed[k + w] = 2;
-                }
-            }
-            if (closed[k] >= inf && open[k] >= inf)
-                continue;
-            if (i < n && closed[k] + (inked[chars[i]] ? kCostEmpty : 0) < closed[k + w]) {
-                closed[k + w] = closed[k] + (inked[chars[i]] ? kCostEmpty : 0);
-                from_closed[k + w] = 0;
-            }
-            if (j < m && closed[k] + kCostSkip < closed[k + 1]) {
-                closed[k + 1] = closed[k] + kCostSkip;
-                from_closed[k + 1] = 1;
-            }
-            if (i < n && j < m) {
-                const double d = distance(i, j);
-                if (closed[k] + d < open[k + 1]) {
-                    open[k + 1] = closed[k] + d;
-                    from_open[k + 1] = 2;
-                }
-                if (open[k] + kCostExtra + d < open[k + 1]) {
-                    open[k + 1] = open[k] + kCostExtra + d;
-                    from_open[k + 1] = 3;
-                }
-            }
-        }
-
-    Alignment out;
-    out.text.resize(n);
-    std::vector<std::vector<std::size_t>> taken(n);
-    std::size_t i = n, j = m;
-    bool in_open = false;
-    while (i > 0 || j > 0) {
-        const std::size_t k = i * w + j;
-        if (!in_open) {
-            const unsigned char f = from_closed[k];
-            if (f == 0) {
-                --i;
-            } else if (f == 1) {
-                --j;
-                ++out.skipped;
-            } else {
-                --i;  // char i ended open
-                in_open = true;
-            }
-        } else {
-            taken[i].push_back(order[j - 1]);
-            ++out.placed;
-            in_open = from_open[k] == 3;
-            --j;
-        }
+// The reads of the word's glyphs. A word of as many symbols as chars is
+// read by position alone, else the anchors led it: it says nothing new of
+// the anchors' own glyphs.
+void append_reads(const Word &word, const Anchors &anchors, std::vector<GlyphRead> &out)
+{
+    const bool paired = word.chars.size() == word.symbols.size();
+    int ignored = 0;
+    const std::vector<std::u32string> texts = assign(word, anchors, true, ignored);
+    for (std::size_t i = 0; i < word.chars.size(); ++i) {
+        const int g = word.chars[i].glyph;
+        if (g >= 0 && (paired || !anchors.count(g)))
+            out.push_back(GlyphRead{g, texts[i]});
     }
-    for (std::size_t c = 0; c < n; ++c) {
-        // Tesseract's order within a char: the logical one, also for
-        // right-to-left scripts.
-        std::sort(taken[c].begin(), taken[c].end());
-        for (const std::size_t s : taken[c])
-            out.text[chars[c]] += symbols[s].text;
-    }
-    return out;
 }
 
 } // namespace
 
 LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                          bool isolated)
+                          bool isolated, const Anchors &anchors)
 {
     const double em = line.size > 0 ? line.size : 10;
-    std::vector<bool> inked(line.chars.size());
-    for (std::size_t i = 0; i < line.chars.size(); ++i)
-        inked[i] = image.ink(inset(line.chars[i].box)) > 0;
-    const Alignment a = align(line, image, symbols, inked);
-    const std::vector<std::u32string> &text = a.text;
-    const int stray = a.skipped, placed = a.placed;
+    const std::vector<bool> inked = inked_chars(line, image);
+    const std::vector<Word> words = words_of(line, image, symbols, inked);
 
     LineReading out;
     out.isolated = isolated;
-    int inked_chars = 0, covered = 0;
+    std::vector<bool> in_word(line.chars.size());
+    int covered = 0, dropped = 0, placed = 0;
+    for (const Word &w : words) {
+        // The check of the line sees the alignment by position alone.
+        int plain_dropped = 0;
+        const std::vector<std::u32string> plain = assign(w, anchors, false, plain_dropped);
+        dropped += plain_dropped;
+        placed += static_cast<int>(w.symbols.size()) - plain_dropped;
+        for (std::size_t i = 0; i < w.chars.size(); ++i) {
+            const WordChar &c = w.chars[i];
+            in_word[c.index] = true;
+            covered += !plain[i].empty();
+            if (!c.known.empty() && !is_space(c.known[0])) {
+                ++out.checked;
+                out.agreeing += same_text(plain[i], c.known);
+            }
+        }
+        if (w.chars.size() != w.symbols.size() && unknown_glyphs(w, anchors) > 1 && !isolated) {
+            out.deferred.push_back(w);
+            continue;
+        }
+        append_reads(w, anchors, out.reads);
+    }
+
+    int with_ink = 0;
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         const LineChar &c = line.chars[i];
-        const bool ink = inked[i];
-        if (ink) {
-            ++inked_chars;
-            covered += !text[i].empty();
-        }
-        if (c.glyph >= 0) {
-            if (ink)
-                out.reads.push_back(GlyphRead{c.glyph, text[i]});
-            else if (c.box.x1 - c.box.x0 >= kMinSpaceWidth * em && image.ink(c.box) == 0)
-                out.reads.push_back(GlyphRead{c.glyph, U" "});
-        } else if (!c.flagged && !is_space(c.c) && ink) {
-            ++out.checked;
-            out.agreeing += reads_as(text[i], c.c);
-        }
+        with_ink += inked[i];
+        if (c.glyph < 0 || in_word[i])
+            continue;
+        if (inked[i])
+            out.reads.push_back(GlyphRead{c.glyph, {}});  // ink that Tesseract did not read
+        else if (c.box.x1 - c.box.x0 >= kMinSpaceWidth * em && image.ink(c.box) == 0)
+            out.reads.push_back(GlyphRead{c.glyph, U" "});
     }
     if (isolated)
         out.trusted = true;
     else if (out.checked >= kMinContextChars)
         out.trusted = out.agreeing >= kMinContextAgreement * out.checked;
     else
-        out.trusted = inked_chars > 0 && covered >= kMinCoverage * inked_chars && stray <= (1 - kMinCoverage) * (placed + stray);
+        out.trusted = with_ink > 0 && covered >= kMinCoverage * with_ink && dropped <= (1 - kMinCoverage) * (placed + dropped);
     return out;
 }
 
-LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image)
+LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors)
 {
-    int inked = 0;
-    for (const LineChar &c : line.chars)
-        inked += image.ink(inset(c.box)) > 0;
-    const bool isolated = inked < 2;
+    const std::vector<bool> inked = inked_chars(line, image);
+    const bool isolated = std::count(inked.begin(), inked.end(), true) < 2;
     const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
                               static_cast<int>(std::lround(72 * image.zoom))};
-    return match_symbols(line, image, reader.read(gray, isolated ? ocr::Layout::word : ocr::Layout::line), isolated);
+    return match_symbols(line, image, reader.read(gray, isolated ? ocr::Layout::word : ocr::Layout::line), isolated,
+                         anchors);
+}
+
+std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool forced)
+{
+    std::vector<GlyphRead> out;
+    if (forced || unknown_glyphs(word, anchors) <= 1)
+        append_reads(word, anchors, out);
+    return out;
+}
+
+void Tally::add(const std::u32string &text)
+{
+    if (text.empty())
+        return;
+    ++counts_[text];
+    ++votes_;
 }
 
 std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
 {
-    const auto best = std::max_element(counts_.begin(), counts_.end(),
-                                       [](const auto &a, const auto &b) { return a.second < b.second; });
-    if (best == counts_.end() || best->first.empty() || best->second < min_votes ||
-        best->second < min_agreement * votes_)
+    // Variants together: each text's group, and its most read member.
+    std::map<std::u32string, std::pair<int, const std::u32string *>> groups;
+    for (const auto &[text, n] : counts_) {
+        std::u32string key;
+        for (const auto &[other, m] : counts_)
+            if (same_text(text, other)) {
+                key = other;  // the first in order names the group
+                break;
+            }
+        auto &[sum, best] = groups[key];
+        sum += n;
+        if (!best || n > counts_.at(*best))
+            best = &text;
+    }
+    const auto lead = std::max_element(groups.begin(), groups.end(),
+                                       [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+    if (lead == groups.end() || lead->second.first < min_votes || lead->second.first < min_agreement * votes_)
         return std::nullopt;
-    return Verdict{best->first, votes_, best->second};
+    return Verdict{*lead->second.second, votes_, lead->second.first};
 }
 
 } // namespace orvessa::glyphs

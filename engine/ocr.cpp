@@ -208,7 +208,14 @@ std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
     const std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     if (!it)
         return out;
+    int word = -1, word_x0 = 0, word_x1 = 0;
     do {
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+            ++word;
+            int top = 0, bottom = 0;
+            if (!it->BoundingBox(tesseract::RIL_WORD, &word_x0, &top, &word_x1, &bottom))
+                word_x0 = word_x1 = 0;
+        }
         if (it->Empty(tesseract::RIL_SYMBOL))
             continue;
         const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
@@ -217,6 +224,9 @@ std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
             continue;
         s.text = from_utf8(text.get());
         s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+        s.word = word;
+        s.word_x0 = word_x0;
+        s.word_x1 = word_x1;
         if (!s.text.empty())
             out.push_back(std::move(s));
     } while (it->Next(tesseract::RIL_SYMBOL));

@@ -25,6 +25,8 @@ struct Symbol {
     std::u32string text;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float confidence = 0;  // 0..100
+    int word = 0;          // which word of the line it belongs to
+    int word_x0 = 0, word_x1 = 0;  // that word's box across, from its ink
 };
 
 enum class Layout { line, word };

@@ -59,7 +59,7 @@ public:
                 open(job.what.page);
                 const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, kEmPixels);
                 check_stop(options_.limits);
-                schedule_.report(job.line, glyphs::read_line(reader_, job.what, image));
+                schedule_.report(job.line, glyphs::read_line(reader_, job.what, image, job.anchors));
             }
             if (reports_ && options_.progress)
                 options_.progress(std::min(schedule_.progress(), 0.999));
@@ -135,6 +135,7 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
         t.join();
     if (const std::exception_ptr e = schedule.failure())
         std::rethrow_exception(e);
+    schedule.finish();
     if (options.progress)
         options.progress(1);
     return schedule.results();

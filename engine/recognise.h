@@ -42,10 +42,12 @@ struct RecognitionOptions {
 };
 
 // A glyph's text is taken when at least kMinVotes readings agree on it and
-// they are at least kMinAgreement of its readings. Reading a glyph stops at
-// kMaxVotes readings. A glyph only ever read alone needs kMinIsolatedVotes.
-inline constexpr int kMinVotes = 3;
-inline constexpr double kMinAgreement = 0.75;
+// they are at least kMinAgreement of its readings (two in three). Its lines stop being
+// drawn once such a text has kEnoughVotes readings, or at kMaxVotes. A
+// glyph only ever read alone needs kMinIsolatedVotes.
+inline constexpr int kMinVotes = 2;
+inline constexpr double kMinAgreement = 0.66;
+inline constexpr int kEnoughVotes = 4;
 inline constexpr int kMaxVotes = 12;
 inline constexpr int kMinIsolatedVotes = 1;
 

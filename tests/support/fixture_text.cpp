@@ -14,22 +14,31 @@ std::vector<FixturePage> sample_pages()
 {
     return {
         {U"El pequeño búho se despertó al anochecer y miró el río desde la rama más alta del árbol. "
-         U"¿Quién había dejado aquella canción en el viento? Ningún vecino sabía la respuesta, pero todos "
-         U"recordaban que la última vez que sonó, el invierno llegó temprano y la cosecha de maíz fue escasa.\n"
+         U"¿Quién había dejado aquella canción en el viento? ¿Quién la cantaba cada noche? Ningún vecino "
+         U"sabía la respuesta, pero todos recordaban que la última vez que sonó, el invierno llegó temprano "
+         U"y la cosecha de maíz fue escasa.\n"
          U"La niña del molino, que leía libros de música y de geografía, aseguró que la melodía venía de la "
          U"montaña. Su abuela, más prudente, le pidió que esperara hasta el amanecer. ¡Qué noche tan larga! "
-         U"Al día siguiente, la señora Núñez encontró huellas pequeñas junto al camión del panadero, y el "
-         U"alcalde convocó una reunión en la plaza: allí se habló de acción, de paciencia y de compañía; "
-         U"también se votó, por mayoría, cuidar el búho y su canción. Ésa fue la decisión de 2024.",
+         U"¡Qué frío! Al día siguiente, la señora Núñez encontró huellas pequeñas junto al camión del "
+         U"panadero, y el alcalde convocó una reunión en la plaza: allí se habló de acción, de paciencia y "
+         U"de compañía; también se votó, por mayoría, cuidar el búho y su canción.\n"
+         U"Quince años después, en 2031, el pueblo tenía 4.587 habitantes, 14 vacas, 4 caballos y una "
+         U"escuela nueva. Ésa fue la decisión de 1996, recordada en el acta número 27. ¿Volverá el búho? "
+         U"¡Ojalá! Rosa, Teresa y Úrsula todavía lo esperan junto al río, con té caliente y una vela.",
          false},
         {U"Le vieux phare se dressait au bord de la falaise, où les mouettes tournoyaient dans l'air salé. "
          U"Chaque été, les enfants du village grimpaient l'escalier étroit pour apercevoir les îles "
-         U"lointaines. « Regarde là-bas ! » criait Élodie, déçue de ne voir que la brume.\n"
+         U"lointaines. « Regarde là-bas ! » criait Élodie, déçue de ne voir que la brume. « Ce n'est qu'un "
+         U"nuage », répondait Loïc aussitôt.\n"
          U"Son frère, plus âgé, préférait écouter le gardien raconter l'histoire du naufrage : un navire "
          U"chargé de cœurs de bœuf et de pêches était venu s'échouer sur les rochers, un soir d'hiver où la "
          U"lumière s'était éteinte. Depuis, le gardien vérifiait la lampe deux fois par nuit, même quand la "
          U"mer était calme et que le ciel brillait d'étoiles. Noël approchait ; la fenêtre de la cuisine "
-         U"sentait déjà le pain d'épice, et l'été dernier paraissait très loin.",
+         U"sentait déjà le pain d'épice, et l'été dernier paraissait très loin.\n"
+         U"Où sont passés les bœufs ? Personne ne le sait. Le maçon, qui connaît l'île mieux que quiconque, "
+         U"dit que leur sœur aînée a reçu au château une tante naïve ; Joël, lui, jure qu'il a vu un œuf "
+         U"géant sur la plage. « Incroyable ! » Ça fait rire tout le monde, même le maître d'école, qui "
+         U"mange sa pâte à crêpes et n'y croit guère.",
          false},
         {U"Im Frühling öffnete die kleine Bäckerei an der Ecke wieder ihre Türen, und der Duft von frischem "
          U"Brot zog durch die Straße. Frau Müller stand schon um fünf Uhr in der Küche, während ihr Sohn die "
@@ -38,7 +47,11 @@ std::vector<FixturePage> sample_pages()
          U"Die Nachbarn grüßten freundlich, kauften Brötchen, Kuchen und große Laibe Roggenbrot. Später am "
          U"Tag kamen die Schüler aus der Schule, hungrig und laut, und zählten ihre Münzen für ein Stück "
          U"Käsekuchen. Am Abend schloss die Bäckerei, die Straßenlaternen gingen an, und über den Dächern "
-         U"zogen die Vögel nach Süden. Übermorgen öffnet sie um 7 Uhr.",
+         U"zogen die Vögel nach Süden.\n"
+         U"Übermorgen öffnet sie um 7 Uhr, am Samstag sogar um 6. „Übung macht den Meister“, meint Frau "
+         U"Müller, „und Geduld die Qualität.“ Ihr Vater hatte die Bäckerei 1958 gegründet; seitdem wurden "
+         U"Über 380 000 Brote gebacken. Quer über der Tür hängt ein Schild: „Vorsicht, heiß!“ Viele Kunden "
+         U"kommen aus Ulm, Trier und Zürich.",
          false},
         {U"La oficina fiscal confirmó la firma final: cinco fichas, fiestas y filas de figuras magníficas. "
          U"El perfil del edificio es pacífico y científico; su beneficio es específico y fijo. "
