@@ -12,8 +12,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <omp.h>
 #include <stdexcept>
+#include <vector>
 
 namespace orvessa::bench {
 
@@ -28,11 +28,13 @@ constexpr double kDpi = 300;
 int reference_ocr(const std::string &path, int step)
 {
     // One thread, as the engine runs Tesseract.
-    omp_set_max_active_levels(0);
+    ocr::keep_to_one_thread();
     const std::string folder = ocr::find_tessdata({"Latin"});
     const std::string name = std::filesystem::exists(folder + "/Latin.traineddata") ? "Latin" : "script/Latin";
     tesseract::TessBaseAPI api;
-    if (api.Init(folder.c_str(), name.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+    // Tesseract's own defaults; only its chatter about tiny blobs is off.
+    const std::vector<std::string> names = {"debug_file"}, values = {"/dev/null"};
+    if (api.Init(folder.c_str(), name.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
         throw std::runtime_error("Tesseract does not start");
 
     const mu::Context ctx;

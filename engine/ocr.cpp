@@ -14,8 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <dlfcn.h>
 #include <mutex>
-#include <omp.h>
 
 namespace orvessa::ocr {
 
@@ -153,6 +153,22 @@ std::string package_of(const std::string &language)
     return it == packages.end() ? "tesseract-ocr-all" : "tesseract-ocr-script-" + it->second;
 }
 
+void keep_to_one_thread()
+{
+    // Debian builds Tesseract with OpenMP, which runs four threads for each
+    // line of the LSTM. The engine already reads one line a core, and on a
+    // busy machine those threads spin and wait: measured five times slower.
+    // No parallel region of the process is active after this. The runtime
+    // came with Tesseract; looked up, not linked, so that a Tesseract
+    // without OpenMP or a compiler without its runtime changes nothing.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using SetLevels = void (*)(int);
+        if (const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+            set(0);
+    });
+}
+
 std::string find_tessdata(const std::vector<std::string> &languages)
 {
     if (languages.empty())
@@ -172,12 +188,7 @@ std::string find_tessdata(const std::vector<std::string> &languages)
 
 Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
 {
-    // Debian builds Tesseract with OpenMP, which runs four threads for
-    // each line of the LSTM. The engine already reads one line a core, and
-    // on a busy machine those threads spin and wait: measured five times
-    // slower. No parallel region of the process is active after this.
-    static std::once_flag serial;
-    std::call_once(serial, [] { omp_set_max_active_levels(0); });
+    keep_to_one_thread();
     const std::string folder = find_tessdata(languages);
     std::string spec;
     for (const std::string &l : languages)

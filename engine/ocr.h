@@ -50,6 +50,9 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
+// Keeps Tesseract's OpenMP to the calling thread, for the whole process.
+void keep_to_one_thread();
+
 // Debian's package for a language's data, for the messages.
 std::string package_of(const std::string &language);
 
