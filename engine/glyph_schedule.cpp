@@ -1,6 +1,7 @@
 #include "glyph_schedule.h"
 
 #include <algorithm>
+#include <map>
 
 namespace orvessa::glyphs {
 
@@ -31,6 +32,8 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
     : glyphs_(glyphs.size()), by_page_(static_cast<std::size_t>(page_count)),
       glyphs_on_page_(static_cast<std::size_t>(page_count)), page_indexed_(static_cast<std::size_t>(page_count))
 {
+    for (std::size_t g = 0; g < glyphs.size(); ++g)
+        glyphs_[g].font = glyphs[g].font;
     for (std::size_t g = 0; g < glyphs.size(); ++g)
         for (const GlyphOccurrence &o : glyphs[g].occurrences) {
             if (o.page < 1 || o.page > page_count)
@@ -319,6 +322,18 @@ std::vector<std::optional<Recognition>> Schedule::results() const
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
     }
+    // A font draws a character with one glyph, nearly always: when several
+    // of its glyphs read as one text, at most one is likely that
+    // character's (a model of the wrong script reads many shapes as the
+    // same letter), and each keeps it only on kEnoughVotes unanimous votes.
+    std::map<std::pair<int, std::u32string>, int> sharing;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i])
+            ++sharing[{glyphs_[i].font, out[i]->text}];
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] && sharing[{glyphs_[i].font, out[i]->text}] > 1 &&
+            (out[i]->votes < kEnoughVotes || out[i]->agreeing < out[i]->votes))
+            out[i].reset();
     return out;
 }
 

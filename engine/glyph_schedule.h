@@ -49,6 +49,7 @@ public:
 
 private:
     struct Glyph {
+        int font = 0;
         Tally context, alone;
         int pending = 0, pending_alone = 0;  // votes of lines being read
         int unread = 0, unread_alone = 0;    // occurrences in lines not yet handed out
