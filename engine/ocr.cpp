@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Parts of a traineddata file that recognising single glyphs never uses:
+// Entries of a traineddata file that recognising single glyphs never uses:
 // the word lists of both engines. The LSTM one is most of a script's file
 // (88 of Latin's 89 MB) and its loading most of a recogniser's start-up;
 // a glyph is read by its shape, and a dictionary only pulls odd words
@@ -190,13 +190,13 @@ Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_uniqu
 {
     keep_to_one_thread();
     const std::string folder = find_tessdata(languages);
-    std::string spec;
+    std::string models;
     for (const std::string &l : languages)
-        spec += (spec.empty() ? "" : "+") + data_name(folder, l);
+        models += (models.empty() ? "" : "+") + data_name(folder, l);
     // Tesseract's chatter goes nowhere; what fails comes back as a status.
     const std::vector<std::string> names = {"debug_file"};
     const std::vector<std::string> values = {"/dev/null"};
-    const int status = api_->Init(folder.c_str(), 0, spec.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+    const int status = api_->Init(folder.c_str(), 0, models.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                                   &values, false, read_language_file);
     if (status != 0)
         throw Error("no se puede preparar Tesseract para reconocer los glifos en " + joined_names(languages) +
