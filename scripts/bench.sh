@@ -19,7 +19,8 @@ build=build-bench
 runs=${BENCH_RUNS:-5}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF -DORVESSA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-    bench_engine bench_ui bench_render bench_first_paint bench_window_bare bench_window_label bench_window_app
+    bench_engine bench_ui bench_render bench_first_paint bench_window_bare bench_window_label bench_window_app \
+    bench_recognise
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
@@ -53,6 +54,9 @@ growth="$build/growth.dat"
     measured "$build/bench/bench_ui" --runs 3
     echo
     measured "$build/bench/bench_render"
+    echo
+    # The real file it reads comes from the shared corpus beside the repository, when there is one.
+    measured "$build/bench/bench_recognise" --runs "${BENCH_OCR_RUNS:-1}" --corpus "$(cd .. && pwd)/shared/corpus"
     echo
     measured "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" "$build/bench/bench_window_app" \
         "$build/bench/bench_window_label" --runs 7

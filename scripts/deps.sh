@@ -11,6 +11,9 @@ packages=(
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev
+    libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
+    tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
+    fonts-liberation2 fonts-dejavu-core
     fonts-noto-color-emoji locales
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap

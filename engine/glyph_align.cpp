@@ -1,0 +1,228 @@
+#include "glyph_align.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace orvessa::glyphs {
+
+namespace {
+
+// The costs of the alignment, in ems: a symbol's centre outside its char's
+// box costs its distance; a char with ink left without a symbol, a symbol
+// beyond a char's first (or beyond its known text), a dropped symbol, and
+// a symbol that does not read as a char's known text cost these.
+constexpr double kCostEmpty = 0.6, kCostExtra = 0.25, kCostSkip = 0.6, kCostMismatch = 0.8;
+// The most symbols one char takes.
+constexpr int kMaxRun = 4;
+// A char's ink centre may lie this far (in ems) outside its word's box.
+constexpr double kWordSlack = 0.05;
+
+char32_t folded(char32_t c)
+{
+    switch (c) {
+    case 0x2018: case 0x2019: case 0x201B: case 0x2032: case 0x00B4: case 0x0060:
+        return '\'';
+    case 0x201C: case 0x201D: case 0x201E: case 0x2033:
+        return '"';
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: case 0x00AD:
+        return '-';
+    default:
+        return c;
+    }
+}
+
+// The ink's centre across, in the frame; the box's for a blank one.
+double ink_centre(const LineImage &image, const fz_rect &box)
+{
+    const fz_irect r = image.pixel_box(box);
+    int lo = r.x1, hi = r.x0 - 1;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            if (image.pixels[static_cast<std::size_t>(y) * image.width + x] < 128) {
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    if (hi < lo)
+        return (box.x0 + box.x1) / 2.0;
+    return image.origin.x + (lo + hi + 1) / 2.0 / image.zoom;
+}
+
+} // namespace
+
+bool same_text(const std::u32string &a, const std::u32string &b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char32_t x, char32_t y) { return folded(x) == folded(y); });
+}
+
+std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
+                           const std::vector<bool> &inked)
+{
+    const double em = line.size > 0 ? line.size : 10;
+    auto frame_x = [&](double px) { return image.origin.x + px / image.zoom; };
+    std::vector<Word> words;
+    std::vector<std::pair<double, double>> boxes;
+    for (std::size_t j = 0; j < symbols.size(); ++j) {
+        const ocr::Symbol &s = symbols[j];
+        if (j == 0 || s.word != symbols[j - 1].word) {
+            words.push_back(Word{{}, {}, em});
+            boxes.emplace_back(frame_x(s.word_x0), frame_x(s.word_x1));
+        }
+        words.back().symbols.push_back(WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j});
+    }
+    for (std::size_t i = 0; i < line.chars.size(); ++i) {
+        if (!inked[i])
+            continue;
+        const LineChar &c = line.chars[i];
+        const double centre = ink_centre(image, c.box);
+        std::size_t best = words.size();
+        double best_distance = kWordSlack * em;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const double d = std::max({0.0, boxes[w].first - centre, centre - boxes[w].second});
+            if (d <= best_distance) {
+                best = w;
+                best_distance = d;
+            }
+        }
+        if (best == words.size())
+            continue;
+        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1};
+        if (c.glyph < 0 && !c.flagged)
+            wc.known = std::u32string(1, c.c);
+        words[best].chars.push_back(std::move(wc));
+    }
+    for (Word &w : words) {
+        std::stable_sort(w.chars.begin(), w.chars.end(),
+                         [](const WordChar &a, const WordChar &b) { return a.x0 + a.x1 < b.x0 + b.x1; });
+        std::stable_sort(w.symbols.begin(), w.symbols.end(),
+                         [](const WordSymbol &a, const WordSymbol &b) { return a.centre < b.centre; });
+    }
+    return words;
+}
+
+int unknown_glyphs(const Word &word, const Anchors &anchors)
+{
+    int n = 0;
+    for (const WordChar &c : word.chars)
+        n += c.glyph >= 0 && !anchors.count(c.glyph);
+    return n;
+}
+
+std::vector<std::u32string> assign(const Word &word, const Anchors &anchors, bool anchored, int &dropped)
+{
+    const std::size_t n = word.chars.size(), m = word.symbols.size();
+    if (n == 0) {
+        dropped += static_cast<int>(m);
+        return {};
+    }
+    std::vector<std::vector<std::size_t>> taken(n);
+    if (n == m) {
+        for (std::size_t i = 0; i < n; ++i)
+            taken[i].push_back(i);
+    } else {
+        std::vector<const std::u32string *> known(n, nullptr);
+        for (std::size_t i = 0; i < n && anchored; ++i) {
+            const WordChar &c = word.chars[i];
+            if (!c.known.empty())
+                known[i] = &c.known;
+            else if (const auto it = anchors.find(c.glyph); c.glyph >= 0 && it != anchors.end())
+                known[i] = &it->second;
+        }
+        auto distance = [&](std::size_t i, std::size_t j) {
+            const double x = word.symbols[j].centre;
+            return std::max({0.0, word.chars[i].x0 - x, x - word.chars[i].x1}) / word.em;
+        };
+        // The r-th symbol (from 0) of char i being symbol j.
+        auto take = [&](std::size_t i, std::size_t j, int r) {
+            double c = distance(i, j);
+            const std::u32string *k = known[i];
+            const bool expected = k ? static_cast<std::size_t>(r) < k->size() : r == 0;
+            if (!expected)
+                c += kCostExtra;
+            if (k && !(expected && same_text(word.symbols[j].text, std::u32string(1, (*k)[static_cast<std::size_t>(r)]))))
+                c += kCostMismatch;
+            return c;
+        };
+        auto close = [&](std::size_t i, int r) {
+            const std::u32string *k = known[i];
+            return k && static_cast<std::size_t>(r) < k->size() ? kCostMismatch * static_cast<double>(k->size() - static_cast<std::size_t>(r)) : 0.0;
+        };
+
+        // closed[i][j]: i chars done, j symbols used; open[i][j][r]: char i
+        // has taken r symbols, the last symbol j - 1. Moves into closed: 0
+        // leave a char empty, 1 drop a symbol, 2 + r close a char of r.
+        constexpr double inf = 1e30;
+        constexpr std::size_t runs = kMaxRun + 1;
+        const std::size_t w = m + 1;
+        std::vector<double> closed((n + 1) * w, inf), open((n + 1) * w * runs, inf);
+        std::vector<unsigned char> from_closed((n + 1) * w);
+        std::vector<bool> open_from_open((n + 1) * w * runs);
+        closed[0] = 0;
+        for (std::size_t i = 0; i <= n; ++i)
+            for (std::size_t j = 0; j <= m; ++j) {
+                const std::size_t k = i * w + j;
+                for (int r = 1; r <= kMaxRun && i < n; ++r) {
+                    const double o = open[k * runs + static_cast<std::size_t>(r)];
+                    if (o < inf && o + close(i, r) < closed[k + w]) {
+                        closed[k + w] = o + close(i, r);
+                        from_closed[k + w] = static_cast<unsigned char>(2 + r);
+                    }
+                    if (o < inf && j < m && r < kMaxRun) {
+                        const double c = o + take(i, j, r);
+                        const std::size_t to = (k + 1) * runs + static_cast<std::size_t>(r) + 1;
+                        if (c < open[to]) {
+                            open[to] = c;
+                            open_from_open[to] = true;
+                        }
+                    }
+                }
+                if (closed[k] >= inf)
+                    continue;
+                if (i < n && closed[k] + kCostEmpty + close(i, 0) < closed[k + w]) {
+                    closed[k + w] = closed[k] + kCostEmpty + close(i, 0);
+                    from_closed[k + w] = 0;
+                }
+                if (j < m && closed[k] + kCostSkip < closed[k + 1]) {
+                    closed[k + 1] = closed[k] + kCostSkip;
+                    from_closed[k + 1] = 1;
+                }
+                if (i < n && j < m && closed[k] + take(i, j, 0) < open[(k + 1) * runs + 1]) {
+                    open[(k + 1) * runs + 1] = closed[k] + take(i, j, 0);
+                    open_from_open[(k + 1) * runs + 1] = false;
+                }
+            }
+        std::size_t i = n, j = m;
+        int r = 0;  // 0: in closed
+        while (i > 0 || j > 0) {
+            const std::size_t k = i * w + j;
+            if (r > 0) {
+                taken[i].push_back(j - 1);
+                const bool more = open_from_open[k * runs + static_cast<std::size_t>(r)];
+                --j;
+                r = more ? r - 1 : 0;
+            } else if (from_closed[k] == 0) {
+                --i;
+            } else if (from_closed[k] == 1) {
+                --j;
+                ++dropped;
+            } else {
+                r = from_closed[k] - 2;
+                --i;
+            }
+        }
+    }
+    std::vector<std::u32string> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Within one char, Tesseract's logical order, which is the order of
+        // reading also in right-to-left scripts.
+        std::vector<std::size_t> mine = taken[i];
+        std::sort(mine.begin(), mine.end(),
+                  [&](std::size_t a, std::size_t b) { return word.symbols[a].order < word.symbols[b].order; });
+        for (const std::size_t s : mine)
+            out[i] += word.symbols[s].text;
+    }
+    return out;
+}
+
+} // namespace orvessa::glyphs

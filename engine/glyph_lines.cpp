@@ -1,0 +1,215 @@
+#include "glyph_lines.h"
+
+#include "page_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace orvessa::glyphs {
+
+namespace {
+
+using Pixmap = mu::Handle<fz_pixmap, fz_drop_pixmap>;
+
+// Around the line's box: white paper for Tesseract (the margin), and a
+// little of the drawing kept beyond the box for ink that overhangs it
+// (accents over capitals, italic tails). Both in ems.
+constexpr double kMarginX = 0.5, kMarginY = 0.35;
+constexpr double kOverhangX = 0.25, kOverhangY = 0.12;
+// A gray level below this is ink.
+constexpr int kInkLevel = 128;
+// A char's box, as drawn, reaches this far above and below its baseline,
+// in ems, whatever its font says: some fonts' boxes (their ascent and
+// descent) reach into the lines around, whose ink would count as the
+// char's, and some Type 3 fonts' lie below the baseline, under no ink.
+constexpr double kAbove = 1.0, kBelow = 0.3;
+
+bool is_space(char32_t c)
+{
+    return c == ' ' || c == 0xA0 || c == '\t' || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+std::tuple<long, long, long, long> key_of(const Box &b)
+{
+    auto k = [](double v) { return std::lround(v * 10); };
+    return {k(b.x0), k(b.y0), k(b.x1), k(b.y1)};
+}
+
+double overlap_ratio(const Box &a, const Box &b)
+{
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double inter = w * h;
+    const double uni = (a.x1 - a.x0) * (a.y1 - a.y0) + (b.x1 - b.x0) * (b.y1 - b.y0) - inter;
+    return uni > 0 ? inter / uni : 0;
+}
+
+struct CharRef {
+    const fz_stext_line *line;
+    const fz_stext_char *ch;
+    Box box;
+};
+
+GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of)
+{
+    GlyphLine out;
+    out.page = page;
+    // Page space to a frame where the baseline runs along +x.
+    const float dx = l.dir.x, dy = l.dir.y;
+    out.frame = std::abs(dy) < 1e-3f && dx > 0 ? fz_identity : fz_matrix{dx, -dy, dy, dx, 0, 0};
+    out.box = fz_empty_rect;
+    std::vector<float> sizes;
+    for (const fz_stext_char *c = l.first_char; c; c = c->next) {
+        fz_rect page_box;
+        if (c->c < 0 || c->c > 0x10FFFF || !mu::char_box(*c, page_box))
+            continue;
+        LineChar lc;
+        lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
+        const float base = fz_transform_point(c->origin, out.frame).y;
+        lc.box.y0 = static_cast<float>(base - kAbove * c->size);
+        lc.box.y1 = static_cast<float>(base + kBelow * c->size);
+        lc.c = static_cast<char32_t>(c->c);
+        lc.flagged = is_garbage_char(lc.c);
+        if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
+            lc.glyph = it->second;
+            if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
+                out.glyphs.push_back(lc.glyph);
+        }
+        out.box = fz_union_rect(out.box, lc.box);
+        sizes.push_back(c->size);
+        out.chars.push_back(lc);
+    }
+    if (!sizes.empty()) {
+        std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+        out.size = sizes[sizes.size() / 2];
+    }
+    return out;
+}
+
+} // namespace
+
+bool GlyphLine::in_context() const
+{
+    int visible = 0;
+    for (const LineChar &c : chars)
+        if (c.box.x1 > c.box.x0 && (c.flagged || !is_space(c.c)))
+            ++visible;
+    return visible > 1;
+}
+
+std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
+                                  const std::vector<PageOccurrence> &occurrences)
+{
+    const mu::Page page = mu::load_page(ctx, doc, index);
+    const mu::StextPage text = mu::extract_text(ctx, page.get());
+
+    std::vector<CharRef> refs;
+    std::map<std::tuple<long, long, long, long>, std::size_t> by_box;
+    for (const fz_stext_block *b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next) {
+            if (l->wmode != 0)
+                continue;  // vertical text: the models read horizontal lines only
+            for (const fz_stext_char *c = l->first_char; c; c = c->next) {
+                fz_rect r;
+                if (!mu::char_box(*c, r))
+                    continue;
+                refs.push_back(CharRef{l, c, rounded_box(r)});
+                by_box.try_emplace(key_of(refs.back().box), refs.size() - 1);
+            }
+        }
+    }
+
+    std::map<const fz_stext_char *, int> glyph_of;
+    std::vector<const fz_stext_line *> lines;
+    for (const PageOccurrence &o : occurrences) {
+        const CharRef *hit = nullptr;
+        if (const auto it = by_box.find(key_of(o.box)); it != by_box.end()) {
+            hit = &refs[it->second];
+        } else {
+            double best = 0.5;
+            for (const CharRef &r : refs)
+                if (const double q = overlap_ratio(r.box, o.box); q > best) {
+                    best = q;
+                    hit = &r;
+                }
+        }
+        if (!hit || !glyph_of.try_emplace(hit->ch, o.glyph).second)
+            continue;
+        if (std::find(lines.begin(), lines.end(), hit->line) == lines.end())
+            lines.push_back(hit->line);
+    }
+
+    std::vector<GlyphLine> out;
+    out.reserve(lines.size());
+    for (const fz_stext_line *l : lines)
+        out.push_back(make_line(index, *l, glyph_of));
+    return out;
+}
+
+fz_irect LineImage::pixel_box(const fz_rect &b) const
+{
+    auto px = [&](double v, double o, int limit) {
+        return std::clamp(static_cast<int>(std::floor((v - o) * zoom + 0.5)), 0, limit);
+    };
+    return fz_irect{px(b.x0, origin.x, width), px(b.y0, origin.y, height), px(b.x1, origin.x, width),
+                    px(b.y1, origin.y, height)};
+}
+
+int LineImage::ink(const fz_rect &b) const
+{
+    const fz_irect r = pixel_box(b);
+    int n = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            n += pixels[static_cast<std::size_t>(y) * width + x] < kInkLevel;
+    return n;
+}
+
+LineImage draw_line(fz_context *ctx, fz_display_list *list, const GlyphLine &line, double em_pixels)
+{
+    const double size = line.size > 0 ? line.size : 10;
+    const double zoom = std::clamp(em_pixels / size, 0.25, 24.0);
+    const auto grown = [&](double ex, double ey) {
+        return fz_rect{static_cast<float>(line.box.x0 - ex * size), static_cast<float>(line.box.y0 - ey * size),
+                       static_cast<float>(line.box.x1 + ex * size), static_cast<float>(line.box.y1 + ey * size)};
+    };
+    const fz_matrix scale = fz_scale(static_cast<float>(zoom), static_cast<float>(zoom));
+    const fz_irect area = fz_round_rect(fz_transform_rect(grown(kMarginX, kMarginY), scale));
+
+    const auto pix = mu::own<Pixmap>(ctx, fz_new_pixmap_with_bbox, fz_device_gray(ctx), area,
+                                     static_cast<fz_separations *>(nullptr), 0);
+    mu::call(ctx, fz_clear_pixmap_with_value, pix.get(), 0xFF);
+    {
+        const auto dev = mu::own<mu::Device>(ctx, fz_new_draw_device, fz_identity, pix.get());
+        mu::PageRun run(ctx);
+        mu::call(ctx, fz_run_display_list, list, dev.get(), fz_concat(line.frame, scale), fz_rect_from_irect(area),
+                 run.cookie());
+        mu::call(ctx, fz_close_device, dev.get());
+    }
+
+    LineImage out;
+    out.width = pix->w;
+    out.height = pix->h;
+    out.zoom = zoom;
+    out.origin = fz_point{static_cast<float>(pix->x / zoom), static_cast<float>(pix->y / zoom)};
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.pixels.data() + static_cast<std::size_t>(y) * out.width,
+                    pix->samples + static_cast<std::ptrdiff_t>(y) * pix->stride, static_cast<std::size_t>(out.width));
+
+    const fz_irect keep = out.pixel_box(grown(kOverhangX, kOverhangY));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            if (y < keep.y0 || y >= keep.y1 || x < keep.x0 || x >= keep.x1)
+                out.pixels[static_cast<std::size_t>(y) * out.width + x] = 0xFF;
+    return out;
+}
+
+} // namespace orvessa::glyphs

@@ -1,0 +1,160 @@
+#include "glyph_votes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvessa::glyphs {
+
+namespace {
+
+// A line is trusted when at least this share of its readable chars read as
+// themselves; with fewer than kMinContextChars of them, when this share of
+// its chars with ink got a symbol and as few symbols fell between chars.
+constexpr int kMinContextChars = 3;
+constexpr double kMinContextAgreement = 0.8;
+constexpr double kMinCoverage = 0.85;
+// The ink of a char is looked for inside its box less this share of its
+// width on each side, where neighbours' overhangs do not reach.
+constexpr double kInkInset = 0.2;
+// A glyph without ink narrower than this (in ems) is no space.
+constexpr double kMinSpaceWidth = 0.1;
+
+bool is_space(char32_t c)
+{
+    return c == ' ' || c == 0xA0 || c == '\t' || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+fz_rect inset(const fz_rect &b)
+{
+    const float d = static_cast<float>((b.x1 - b.x0) * kInkInset);
+    return fz_rect{b.x0 + d, b.y0, b.x1 - d, b.y1};
+}
+
+std::vector<bool> inked_chars(const GlyphLine &line, const LineImage &image)
+{
+    std::vector<bool> inked(line.chars.size());
+    for (std::size_t i = 0; i < line.chars.size(); ++i)
+        inked[i] = image.ink(inset(line.chars[i].box)) > 0;
+    return inked;
+}
+
+// The reads of the word's glyphs. A word of as many symbols as chars is
+// read by position alone, else the anchors led it: it says nothing new of
+// the anchors' own glyphs.
+void append_reads(const Word &word, const Anchors &anchors, std::vector<GlyphRead> &out)
+{
+    const bool paired = word.chars.size() == word.symbols.size();
+    int ignored = 0;
+    const std::vector<std::u32string> texts = assign(word, anchors, true, ignored);
+    for (std::size_t i = 0; i < word.chars.size(); ++i) {
+        const int g = word.chars[i].glyph;
+        if (g >= 0 && (paired || !anchors.count(g)))
+            out.push_back(GlyphRead{g, texts[i]});
+    }
+}
+
+} // namespace
+
+LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
+                          bool isolated, const Anchors &anchors)
+{
+    const double em = line.size > 0 ? line.size : 10;
+    const std::vector<bool> inked = inked_chars(line, image);
+    const std::vector<Word> words = words_of(line, image, symbols, inked);
+
+    LineReading out;
+    out.isolated = isolated;
+    std::vector<bool> in_word(line.chars.size());
+    int covered = 0, dropped = 0, placed = 0;
+    for (const Word &w : words) {
+        // The check of the line sees the alignment by position alone.
+        int plain_dropped = 0;
+        const std::vector<std::u32string> plain = assign(w, anchors, false, plain_dropped);
+        dropped += plain_dropped;
+        placed += static_cast<int>(w.symbols.size()) - plain_dropped;
+        for (std::size_t i = 0; i < w.chars.size(); ++i) {
+            const WordChar &c = w.chars[i];
+            in_word[c.index] = true;
+            covered += !plain[i].empty();
+            if (!c.known.empty() && !is_space(c.known[0])) {
+                ++out.checked;
+                out.agreeing += same_text(plain[i], c.known);
+            }
+        }
+        if (w.chars.size() != w.symbols.size() && unknown_glyphs(w, anchors) > 1 && !isolated) {
+            out.deferred.push_back(w);
+            continue;
+        }
+        append_reads(w, anchors, out.reads);
+    }
+
+    int with_ink = 0;
+    for (std::size_t i = 0; i < line.chars.size(); ++i) {
+        const LineChar &c = line.chars[i];
+        with_ink += inked[i];
+        if (c.glyph < 0 || in_word[i])
+            continue;
+        if (inked[i])
+            out.reads.push_back(GlyphRead{c.glyph, {}});  // ink that Tesseract did not read
+        else if (c.box.x1 - c.box.x0 >= kMinSpaceWidth * em && image.ink(c.box) == 0)
+            out.reads.push_back(GlyphRead{c.glyph, U" "});
+    }
+    if (isolated)
+        out.trusted = true;
+    else if (out.checked >= kMinContextChars)
+        out.trusted = out.agreeing >= kMinContextAgreement * out.checked;
+    else
+        out.trusted = with_ink > 0 && covered >= kMinCoverage * with_ink && dropped <= (1 - kMinCoverage) * (placed + dropped);
+    return out;
+}
+
+LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors)
+{
+    const std::vector<bool> inked = inked_chars(line, image);
+    const bool isolated = std::count(inked.begin(), inked.end(), true) < 2;
+    const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
+                              static_cast<int>(std::lround(72 * image.zoom))};
+    return match_symbols(line, image, reader.read(gray, isolated ? ocr::Layout::word : ocr::Layout::line), isolated,
+                         anchors);
+}
+
+std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool forced)
+{
+    std::vector<GlyphRead> out;
+    if (forced || unknown_glyphs(word, anchors) <= 1)
+        append_reads(word, anchors, out);
+    return out;
+}
+
+void Tally::add(const std::u32string &text)
+{
+    if (text.empty())
+        return;
+    ++counts_[text];
+    ++votes_;
+}
+
+std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
+{
+    // Variants together: each text's group, and its most read member.
+    std::map<std::u32string, std::pair<int, const std::u32string *>> groups;
+    for (const auto &[text, n] : counts_) {
+        std::u32string key;
+        for (const auto &[other, m] : counts_)
+            if (same_text(text, other)) {
+                key = other;  // the first in order names the group
+                break;
+            }
+        auto &[sum, best] = groups[key];
+        sum += n;
+        if (!best || n > counts_.at(*best))
+            best = &text;
+    }
+    const auto lead = std::max_element(groups.begin(), groups.end(),
+                                       [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+    if (lead == groups.end() || lead->second.first < min_votes || lead->second.first < min_agreement * votes_)
+        return std::nullopt;
+    return Verdict{*lead->second.second, votes_, lead->second.first};
+}
+
+} // namespace orvessa::glyphs

@@ -1,0 +1,59 @@
+#pragma once
+
+// The engine's one door to Tesseract: its language data found where Debian
+// installs it, one recogniser a thread, symbols with their boxes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace orvessa::ocr {
+
+// A gray image, 0 black, one byte a pixel, borrowed from the caller.
+struct GrayImage {
+    const unsigned char *pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+    int ppi = 0;
+};
+
+// One recognised symbol, its box in pixels of the image, y down.
+struct Symbol {
+    std::u32string text;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float confidence = 0;  // 0..100
+    int word = 0;          // which word of the line it belongs to
+    int word_x0 = 0, word_x1 = 0;  // that word's box across, from its ink
+};
+
+enum class Layout { line, word };
+
+// The folder of traineddata files that holds every one of languages
+// (names as "Latin", also found under script/). Throws orvessa::Error.
+std::string find_tessdata(const std::vector<std::string> &languages);
+
+// One Tesseract instance with the LSTM engine. Not for sharing between
+// threads. Throws orvessa::Error when it cannot start.
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string> &languages);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    std::vector<Symbol> read(const GrayImage &image, Layout layout);
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+// Keeps Tesseract's OpenMP to the calling thread, for the whole process.
+void keep_to_one_thread();
+
+// Debian's package for a language's data, for the messages.
+std::string package_of(const std::string &language);
+
+} // namespace orvessa::ocr

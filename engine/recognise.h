@@ -1,0 +1,65 @@
+#pragma once
+
+// Reads the shapes of glyphs whose text is lost, with Tesseract: each
+// glyph's lines are drawn from the page, recognised, and the symbols over
+// the glyph's box give its text; the text of a glyph is the vote of its
+// occurrences. The source of a repair's text for fonts that say nothing
+// of their glyphs.
+
+#include "run_limits.h"
+#include "scan.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvessa {
+
+struct GlyphOccurrence {
+    int page = 0;  // 1-based
+    Box box;       // as Finding::bbox
+};
+
+// Every use of one code of one font; `font` groups the glyphs of a font.
+struct UnknownGlyph {
+    int font = 0;
+    std::vector<GlyphOccurrence> occurrences;
+};
+
+struct Recognition {
+    std::u32string text;
+    int votes = 0;     // readings that counted
+    int agreeing = 0;  // of those, reading as text
+    bool isolated = false;  // read alone, never in a line: trust it less
+};
+
+struct RecognitionOptions {
+    std::vector<std::string> languages;  // Tesseract models, as choose_languages gives; empty: Latin
+    Limits limits;
+    std::function<void(double)> progress;  // 0..1, on the calling thread
+};
+
+// A glyph's text is taken when at least kMinVotes readings agree on it and
+// they are at least kMinAgreement of its readings (two in three). Its lines stop being
+// drawn once such a text has kEnoughVotes readings, or at kMaxVotes. A
+// glyph only ever read alone needs kMinIsolatedVotes.
+inline constexpr int kMinVotes = 2;
+inline constexpr double kMinAgreement = 0.66;
+inline constexpr int kEnoughVotes = 4;
+inline constexpr int kMaxVotes = 12;
+inline constexpr int kMinIsolatedVotes = 1;
+
+// One result for each glyph, in order; none where the shapes gave no
+// clear text. Throws orvessa::Error (Cancelled on a cancel).
+std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_path,
+                                                         const std::vector<UnknownGlyph> &glyphs,
+                                                         const RecognitionOptions &options);
+
+// The models for a document: from the scripts of a sample of its readable
+// text, else from its /Lang (a BCP 47 tag, may be empty); Latin alone when
+// neither says more.
+std::vector<std::string> choose_languages(std::string_view lang, std::u32string_view sample);
+
+} // namespace orvessa

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvessa::testing {
+
+// The TrueType/OpenType font program without the named tables ("cmap",
+// "post"): the table directory is written again for the tables kept, each
+// padded to four bytes. The tables' checksums stay valid; the font's
+// overall checksum in head is left stale, which no reader checks.
+std::string without_tables(const std::string &font, const std::vector<std::string> &tags);
+
+// The tags of the tables in a font program, in directory order.
+std::vector<std::string> table_tags(const std::string &font);
+
+} // namespace orvessa::testing
