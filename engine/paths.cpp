@@ -1,8 +1,11 @@
 #include "clean.h"
+#include "repair.h"
 
 namespace orvessa {
 
-std::string clean_output_path(const std::string &path)
+namespace {
+
+std::string with_suffix(const std::string &path, const char *suffix)
 {
     // The extension starts at the last dot of the final component; dots
     // that open the component do not count.
@@ -13,8 +16,20 @@ std::string clean_output_path(const std::string &path)
     const bool has_ext = dot != std::string::npos && dot >= start &&
                          first_non_dot != std::string::npos && dot > first_non_dot;
     if (!has_ext)
-        return path + "_clean";
-    return path.substr(0, dot) + "_clean" + path.substr(dot);
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+} // namespace
+
+std::string clean_output_path(const std::string &path)
+{
+    return with_suffix(path, "_clean");
+}
+
+std::string repair_output_path(const std::string &path)
+{
+    return with_suffix(path, "_fixed");
 }
 
 } // namespace orvessa
