@@ -217,7 +217,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     std::vector<std::vector<fz_point>> origins(groups.size());
     for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
                            [&](fz_context *c, pdf_document *d, int i) {
-                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, false), groups[i]);
+                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::text), groups[i]);
                            });
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))
@@ -247,9 +247,9 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, static_cast<int>(groups.size()),
                                 [&](fz_context *c, pdf_document *original, pdf_document *written, int i) {
                                     const int index = groups[i].page - 1;
-                                    const PageReading before = read_page(c, original, index, true);
+                                    const PageReading before = read_page(c, original, index, Reading::everything);
                                     try {
-                                        const PageReading after = read_page(c, written, index, true);
+                                        const PageReading after = read_page(c, written, index, Reading::everything);
                                         std::vector<Finding> group;
                                         for (const Finding *f : groups[i].findings)
                                             group.push_back(*f);

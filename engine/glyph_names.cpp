@@ -4,6 +4,7 @@
 #include "tables/glyph_name_table.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvessa {
 namespace {
@@ -71,10 +72,20 @@ std::optional<std::u32string> from_u(std::string_view digits)
     return std::u32string(1, *cp);
 }
 
+// The pieces of TeX's extensible delimiters that the lists leave out (pdfx
+// gives the vertical bars a combining mark): Unicode has them as pieces.
+constexpr std::pair<std::string_view, char32_t> kExtensionPieces[] = {
+    {"vextenddouble", 0x2016},  // DOUBLE VERTICAL LINE
+    {"vextendsingle", 0x23D0},  // VERTICAL LINE EXTENSION
+};
+
 std::optional<std::u32string> component_text(std::string_view c, bool zapf_dingbats_font)
 {
     if (c.empty())
         return std::nullopt;
+    for (const auto &[name, cp] : kExtensionPieces)
+        if (c == name)
+            return std::u32string(1, cp);
     if (zapf_dingbats_font)
         if (const auto t = find(tables::zapf_dingbats_list(), c))
             return std::u32string(*t);

@@ -75,7 +75,7 @@ bool flagged_control(int v)
 
 } // namespace
 
-PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
+PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading what)
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
     const std::vector<FontDesc> controls = control_fonts(ctx, doc, page.get());
@@ -83,13 +83,26 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
     PageReading r;
     r.bounds = mu::call(ctx, fz_bound_page, &page->super);
     mu::StextPage text;
-    if (controls.empty() && !draw) {
+    const bool everything = what == Reading::everything;
+    const bool glyphs = what != Reading::text || !controls.empty();
+    if (!glyphs) {
         text = mu::extract_text(ctx, page.get());
     } else {
-        mu::Recording rec = mu::record_page(ctx, page.get(), draw ? mu::Record::everything : mu::Record::glyphs, draw);
+        mu::Recording rec =
+            mu::record_page(ctx, page.get(), everything ? mu::Record::everything : mu::Record::glyphs, everything);
         text = std::move(rec.text);
         r.draw = std::move(rec.draw);
     }
+    // Glyphs by where they are drawn: the extraction's characters carry no
+    // code, but their font and pen position lead to the glyph.
+    std::unordered_map<OriginKey, int, OriginHash> glyph_at;
+    if (what != Reading::text)
+        for (std::size_t i = 0; i < r.draw.ops.size(); ++i) {
+            const DrawOp &op = r.draw.ops[i];
+            if (op.kind == DrawOp::Kind::glyph && op.font >= 0 && op.gid >= 0)
+                glyph_at.emplace(origin_key(r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.m[4], op.m[5]),
+                                 static_cast<int>(i));
+        }
 
     // The glyphs of those fonts whose code reads as a control character,
     // by where they are drawn: the extraction's characters carry no code.
@@ -116,7 +129,7 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
         fz_rect box;
         if (!mu::char_box(c, box))
             return;
-        r.chars.push_back(TextChar{cp, box});
+        r.chars.push_back(TextChar{cp, box, c.origin});
         int code = cp;
         if (!declared.empty()) {
             const auto it = declared.find(origin_key(c.font, c.origin.x, c.origin.y));
@@ -127,6 +140,10 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
         if (is_garbage_char(static_cast<char32_t>(code))) {
             r.findings.push_back(Finding{index + 1, code, rounded_box(box)});
             r.origins.push_back(c.origin);
+            if (what != Reading::text) {
+                const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
+                r.finding_glyphs.push_back(it == glyph_at.end() ? -1 : it->second);
+            }
         }
     });
     return r;
@@ -134,7 +151,7 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw)
 
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)
 {
-    PageReading r = read_page(ctx, doc, index, false);
+    PageReading r = read_page(ctx, doc, index, Reading::text);
     out.insert(out.end(), r.findings.begin(), r.findings.end());
 }
 

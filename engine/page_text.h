@@ -17,6 +17,7 @@ Box rounded_box(const fz_rect &r);
 struct TextChar {
     int cp = 0;
     fz_rect box{};
+    fz_point origin{};  // the pen position of its glyph
 };
 
 struct PageReading {
@@ -25,11 +26,18 @@ struct PageReading {
     Findings findings;             // what the scan reports for the page
     std::vector<fz_point> origins; // the pen position of each finding's glyph
     DrawRecord draw;               // empty unless asked for
+    // With glyphs recorded: for each finding, its glyph in draw.ops, or -1.
+    std::vector<int> finding_glyphs;
 };
 
-// Reads the page at index (0-based). With draw, also records everything the
-// page draws, its annotations included.
-PageReading read_page(fz_context *ctx, pdf_document *doc, int index, bool draw);
+enum class Reading {
+    text,        // the characters and findings alone
+    glyphs,      // also every glyph drawn, with its font, code and place
+    everything,  // also everything else the page draws, its annotations included
+};
+
+// Reads the page at index (0-based).
+PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading what);
 
 // Appends the findings of the page at index (0-based) in extraction order.
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out);

@@ -18,6 +18,20 @@ struct RecorderState {
     bool failed = false;
     DrawRecord *out = nullptr;
     std::unordered_map<const fz_font *, int> font_index;
+    // An image drawn many times (a form used on every line, say) is read
+    // once; each is kept until the recording ends, so that its address
+    // cannot come back as another image's.
+    std::unordered_map<const fz_image *, Digest> image_digests;
+    fz_context *ctx = nullptr;
+
+    RecorderState() = default;
+    RecorderState(const RecorderState &) = delete;
+    RecorderState &operator=(const RecorderState &) = delete;
+    ~RecorderState()
+    {
+        for (const auto &[image, digest] : image_digests)
+            fz_drop_image(ctx, const_cast<fz_image *>(image));
+    }
 };
 
 struct Recorder {
@@ -113,7 +127,7 @@ void add_pixmap_samples(fz_context *ctx, Md5 &h, fz_image *image)
         h.add(-2);
 }
 
-void add_image(fz_context *ctx, Md5 &h, fz_image *image)
+void add_image_data(fz_context *ctx, Md5 &h, fz_image *image)
 {
     if (!image) {
         h.add(0);
@@ -133,7 +147,24 @@ void add_image(fz_context *ctx, Md5 &h, fz_image *image)
         add_compressed(ctx, h, cbuf);
     else
         add_pixmap_samples(ctx, h, image);
-    add_image(ctx, h, image->mask);
+    add_image_data(ctx, h, image->mask);
+}
+
+// The image's digest, from the cache of this recording when it was drawn
+// before.
+void add_image(fz_context *ctx, RecorderState &st, Md5 &h, fz_image *image)
+{
+    const auto it = st.image_digests.find(image);
+    if (it != st.image_digests.end()) {
+        h.add(it->second);
+        return;
+    }
+    Md5 own;
+    add_image_data(ctx, own, image);
+    const Digest d = own.done();
+    if (image && st.image_digests.emplace(image, d).second)
+        fz_keep_image(ctx, image);
+    h.add(d);
 }
 
 void add_shade(fz_context *ctx, Md5 &h, fz_shade *shade)
@@ -462,7 +493,7 @@ void rec_fill_image(fz_context *ctx, fz_device *dev, fz_image *image, fz_matrix 
         fz_fill_image(ctx, t, image, ctm, alpha, cp);
     add_op(ctx, dev, DrawOp::Kind::fill_image, nullptr, ctm, [&](DrawOp &op, Md5 &h) {
         op.alpha = alpha;
-        add_image(ctx, h, image);
+        add_image(ctx, state(dev), h, image);
     });
 }
 
@@ -474,7 +505,7 @@ void rec_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *image, fz_ma
     add_op(ctx, dev, DrawOp::Kind::fill_image_mask, nullptr, ctm, [&](DrawOp &op, Md5 &h) {
         op.alpha = alpha;
         set_color(ctx, op, h, cs, color);
-        add_image(ctx, h, image);
+        add_image(ctx, state(dev), h, image);
     });
 }
 
@@ -483,7 +514,7 @@ void rec_clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *image, fz_ma
     if (fz_device *t = state(dev).text)
         fz_clip_image_mask(ctx, t, image, ctm, scissor);
     add_op(ctx, dev, DrawOp::Kind::clip_image_mask, nullptr, ctm,
-           [&](DrawOp &, Md5 &h) { add_image(ctx, h, image); });
+           [&](DrawOp &, Md5 &h) { add_image(ctx, state(dev), h, image); });
 }
 
 void rec_pop_clip(fz_context *ctx, fz_device *dev)
@@ -638,6 +669,7 @@ Recording record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
 
     Recording rec;
     RecorderState st;
+    st.ctx = ctx;
     st.everything = what == Record::everything;
     st.out = &rec.draw;
     rec.text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));

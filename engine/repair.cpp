@@ -1,7 +1,5 @@
 #include "repair.h"
 
-#include "clean.h"
-#include "error.h"
 
 namespace orvessa {
 
@@ -38,27 +36,6 @@ int RepairPlan::repairable() const
     for (const PlannedFinding &f : findings)
         n += f.repairable();
     return n;
-}
-
-// Placeholder until the planner lands: every glyph prints, nothing is known.
-RepairPlan plan_repair(const std::string &path, const Findings &findings, const RepairOptions &options)
-{
-    scan_pdf(path, options.limits);
-    RepairPlan plan;
-    plan.findings.resize(findings.size());
-    return plan;
-}
-
-RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,
-                                const RepairPlan &plan, const RepairOptions &options)
-{
-    CleanOptions clean;
-    clean.limits = options.limits;
-    clean_pdf_checked(input_path, output_path, {}, clean);
-    RepairReport r;
-    r.left = static_cast<int>(plan.findings.size());
-    r.left_no_source = r.left;
-    return r;
 }
 
 } // namespace orvessa

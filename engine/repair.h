@@ -38,6 +38,7 @@ enum class GlyphUse {
 };
 
 struct PlannedFinding {
+    Finding finding;  // the finding this is for
     GlyphUse use = GlyphUse::prints;
     std::u32string text;                  // what the glyph will read as; empty when nothing is known
     RepairSource source = RepairSource::none;

@@ -80,8 +80,8 @@ CopyCheck check_copy(const std::string &original, const std::string &copy, const
         by_page[f.page].push_back(f);
     std::map<int, std::vector<fz_rect>> removed;
     for (int i = 0; i < pages; ++i) {
-        const PageReading before = read_page(ctx, a.get(), i, true);
-        const PageReading after = read_page(ctx, b.get(), i, true);
+        const PageReading before = read_page(ctx, a.get(), i, Reading::everything);
+        const PageReading after = read_page(ctx, b.get(), i, Reading::everything);
         const PageComparison cmp = compare_cleaned_page(before, after, by_page[i + 1]);
         c.lost += cmp.lost;
         c.moved += cmp.moved;

@@ -28,7 +28,7 @@ std::vector<std::u32string> page_texts(const std::string &path)
     std::vector<std::u32string> out;
     const int n = mu::call(ctx, pdf_count_pages, doc.get());
     for (int i = 0; i < n; ++i) {
-        const PageReading r = read_page(ctx, doc.get(), i, false);
+        const PageReading r = read_page(ctx, doc.get(), i, Reading::text);
         std::u32string s;
         for (const TextChar &c : r.chars) {
             char32_t cp = static_cast<char32_t>(c.cp);
