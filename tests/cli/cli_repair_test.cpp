@@ -88,7 +88,6 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(scan_pdf(j["output"].str()).findings, scan_pdf(path).findings);
 }
 
-// Waits on the planner: the placeholder plans nothing.
 TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
 {
     TempDir dir;
@@ -143,7 +142,6 @@ TEST(CliScanPlan, AddsPrintsAndRepairToEachFindingOnlyWhenAsked)
     EXPECT_EQ(std::regex_replace(planned.out, added, ""), plain.out);
 }
 
-// Waits on the planner.
 TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
 {
     TempDir dir;
@@ -161,8 +159,7 @@ TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
     EXPECT_EQ(found[1]["repair"].type, Json::Type::null);
 }
 
-// Waits on the planner: recognition runs only in a real plan. A font that
-// names none of its glyphs reads as U+FFFD throughout, and only its shapes
+// A font that names none of its glyphs reads as U+FFFD throughout, and only its shapes
 // tell its text.
 TEST(CliRepair, ProgressSaysWhileGlyphsAreRecognised)
 {
