@@ -14,10 +14,9 @@ const char *const kUsage =
     "     orvessa-cli repair [--json] [--jobs N] [--timeout S] [--] RUTA...\n";
 
 const char *const kHelp =
-    "Busca símbolos corruptos en la capa de texto de archivos PDF (scan);\n"
-    "escribe junto a cada archivo una copia sin ellos, NOMBRE_clean.pdf (clean),\n"
-    "o una copia en la que se leen bien y que se imprime igual, NOMBRE_fixed.pdf\n"
-    "(repair).\n"
+    "Busca símbolos corruptos en la capa de texto de archivos PDF (scan) y escribe\n"
+    "junto a cada archivo una copia sin ellos, NOMBRE_clean.pdf (clean), o una\n"
+    "copia que se imprime igual y en la que se leen bien, NOMBRE_fixed.pdf (repair).\n"
     "Una carpeta se recorre entera en busca de archivos .pdf; un archivo\n"
     "nombrado se lee como PDF sea cual sea su nombre.\n"
     "\n"

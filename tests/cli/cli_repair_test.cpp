@@ -111,6 +111,22 @@ TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
     EXPECT_EQ(chars->at(0)[1].cp, 0xF082);
     const Findings original = scan_pdf(dir.file("lista.pdf")).findings;
     EXPECT_EQ(scan_pdf(dir.file("lista_fixed.pdf")).findings, Findings{original.at(1)});
+
+    // The text line, and the exit status once nothing is left.
+    write_symbol_bullet(dir.file("punto.pdf"));
+    const struct {
+        const char *file;
+        int exit_code;
+        std::string out;
+    } lines[] = {
+        {"lista.pdf", 1, "lista.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s), 1 sin reparar  →  lista_fixed.pdf\n"},
+        {"punto.pdf", 0, "punto.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s)  →  punto_fixed.pdf\n"},
+    };
+    for (const auto &line : lines) {
+        const CliRun text = run_cli({"repair", line.file}, {dir.path(), {}});
+        EXPECT_EQ(text.exit_code, line.exit_code) << line.file;
+        EXPECT_EQ(text.out, line.out);
+    }
 }
 
 // Without --plan the line is byte for byte what it always was; with it,
@@ -157,6 +173,9 @@ TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
     EXPECT_EQ(found[1]["code"].str(), "U+F082");
     EXPECT_FALSE(found[1]["prints"].boolean);
     EXPECT_EQ(found[1]["repair"].type, Json::Type::null);
+
+    EXPECT_EQ(run_cli({"scan", "--plan", "lista.pdf"}, {dir.path(), {}}).out,
+              "lista.pdf: 2 símbolo(s) en 1 de 1 página(s), más frecuente U+F0B7, 1 reparable(s)\n");
 }
 
 // A font that names none of its glyphs reads as U+FFFD throughout, and only its shapes

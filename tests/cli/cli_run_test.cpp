@@ -129,9 +129,9 @@ TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
 }
 
 // Human output, exit status and where each line goes. Every case runs in a
-// fresh folder holding clean.pdf, dirty.pdf, fake.pdf (not a PDF), and for
-// the repair bullet.pdf and nada.pdf (repair_fixtures.h); missing.pdf does
-// not exist.
+// fresh folder holding clean.pdf, dirty.pdf, fake.pdf (not a PDF) and
+// nada.pdf (a glyph that prints nothing, repair_fixtures.h); missing.pdf
+// does not exist. What a plan repairs is in cli_repair_test.cpp.
 TEST(CliExitStatus, FollowsTheWorstFile)
 {
     struct Case {
@@ -159,19 +159,15 @@ TEST(CliExitStatus, FollowsTheWorstFile)
         {{"clean", "missing.pdf", "dirty.pdf"}, 2,
          "dirty.pdf: 3 símbolo(s) eliminado(s)  →  dirty_clean.pdf\n", "missing.pdf: Error: "},
         {{"repair", "clean.pdf"}, 0, "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n", ""},
-        {{"repair", "bullet.pdf"}, 0,
-         "bullet.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s)  →  bullet_fixed.pdf\n", ""},
-        {{"repair", "nada.pdf", "bullet.pdf"}, 1,
+        {{"repair", "nada.pdf", "clean.pdf"}, 1,
          "nada.pdf: 0 símbolo(s) reparado(s), 1 sin reparar  →  nada_fixed.pdf\n"
-         "bullet.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s)  →  bullet_fixed.pdf\n",
+         "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n",
          ""},
         {{"repair", "clean.pdf", "fake.pdf"}, 2,
          "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n", "fake.pdf: Error: "},
         {{"scan", "--plan", "clean.pdf"}, 0, "clean.pdf: sin símbolos corruptos (1 página(s))\n", ""},
-        {{"scan", "--plan", "bullet.pdf", "nada.pdf"}, 1,
-         "bullet.pdf: 1 símbolo(s) en 1 de 1 página(s), más frecuente U+F0B7, 1 reparable(s)\n"
-         "nada.pdf: 1 símbolo(s) en 1 de 1 página(s), más frecuente U+F082, 0 reparable(s)\n",
-         ""},
+        {{"scan", "--plan", "nada.pdf"}, 1,
+         "nada.pdf: 1 símbolo(s) en 1 de 1 página(s), más frecuente U+F082, 0 reparable(s)\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -179,7 +175,6 @@ TEST(CliExitStatus, FollowsTheWorstFile)
         write_clean(dir.file("clean.pdf"));
         write_dirty(dir.file("dirty.pdf"));
         write_file(dir.file("fake.pdf"), "not a PDF at all\n");
-        write_symbol_bullet(dir.file("bullet.pdf"));
         write_notdef(dir.file("nada.pdf"));
 
         const CliRun run = run_cli(c.args, {dir.path(), {}});
