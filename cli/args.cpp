@@ -9,16 +9,20 @@
 namespace orvessa::cli {
 
 const char *const kUsage =
-    "Uso: orvessa-cli scan  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli clean [--json] [--jobs N] [--timeout S] [--] RUTA...\n";
+    "Uso: orvessa-cli scan   [--json] [--plan] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli clean  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli repair [--json] [--jobs N] [--timeout S] [--] RUTA...\n";
 
 const char *const kHelp =
-    "Busca símbolos corruptos en la capa de texto de archivos PDF (scan), o\n"
-    "escribe junto a cada archivo una copia sin ellos, NOMBRE_clean.pdf (clean).\n"
+    "Busca símbolos corruptos en la capa de texto de archivos PDF (scan) y escribe\n"
+    "junto a cada archivo una copia sin ellos, NOMBRE_clean.pdf (clean), o una\n"
+    "copia que se imprime igual y en la que se leen bien, NOMBRE_fixed.pdf (repair).\n"
     "Una carpeta se recorre entera en busca de archivos .pdf; un archivo\n"
     "nombrado se lee como PDF sea cual sea su nombre.\n"
     "\n"
     "  --json      un objeto JSON por archivo y línea\n"
+    "  --plan      (scan) el texto que la reparación daría a cada símbolo; tarda\n"
+    "              más, sobre todo si hay que reconocer glifos\n"
     "  --jobs N    archivos procesados a la vez (por omisión, uno por núcleo)\n"
     "  --timeout S segundos como mucho por archivo (por omisión 60; 0: sin límite)\n"
     "  --          fin de las opciones\n"
@@ -26,8 +30,8 @@ const char *const kHelp =
     "  --version   la versión de orvessa-cli y la de MuPDF con que se construyó\n"
     "\n"
     "Estado de salida: 0 si no hay símbolos (scan) o no queda ninguno en las\n"
-    "copias (clean); 1 si los hay o quedan; 2 si algún archivo falló o el uso\n"
-    "es incorrecto.\n";
+    "copias (clean, repair); 1 si los hay o quedan; 2 si algún archivo falló o\n"
+    "el uso es incorrecto.\n";
 
 std::string version_text()
 {
@@ -84,6 +88,8 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
         r.options.command = Command::scan;
     else if (args[0] == "clean")
         r.options.command = Command::clean;
+    else if (args[0] == "repair")
+        r.options.command = Command::repair;
     else
         return usage_error("orden desconocida: " + std::string(args[0]));
 
@@ -101,6 +107,10 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             return ParsedArgs{ParsedArgs::Kind::version, {}, {}};
         } else if (a == "--json") {
             r.options.json = true;
+        } else if (a == "--plan") {
+            if (r.options.command != Command::scan)
+                return usage_error("--plan solo vale para scan");
+            r.options.plan = true;
         } else {
             const NumberOption *opt = nullptr;
             for (const NumberOption &o : kNumberOptions)

@@ -6,11 +6,12 @@
 
 namespace orvessa::cli {
 
-enum class Command { scan, clean };
+enum class Command { scan, clean, repair };
 
 struct Options {
     Command command = Command::scan;
     bool json = false;
+    bool plan = false;        // scan: each finding's planned repair
     unsigned jobs = 0;        // 0: one per core
     unsigned timeout = 60;    // seconds per file; 0: none
     std::vector<std::string> paths;

@@ -10,12 +10,17 @@ namespace orvessa::cli {
 // UTF-8 (file names are bytes) becomes \uFFFD, so the line stays valid JSON.
 void append_json_string(std::string &out, std::string_view s);
 
+// s in UTF-8; a value that is no Unicode scalar (a surrogate, or above
+// U+10FFFF) becomes U+FFFD.
+std::string utf8(std::u32string_view s);
+
 // Builds one JSON object on one line, fields in the order added. Values
 // given as raw must already be JSON.
 class JsonObject {
 public:
     JsonObject &string(std::string_view key, std::string_view value);
     JsonObject &number(std::string_view key, long long value);
+    JsonObject &boolean(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
     JsonObject &null(std::string_view key) { return raw(key, "null"); }
     JsonObject &raw(std::string_view key, std::string_view json);
     std::string str() const { return text_ + "}"; }

@@ -19,23 +19,38 @@ std::string join(const std::vector<T> &items, const char *sep, Fn &&write)
     return out;
 }
 
-std::string findings_json(const Findings &findings)
+std::string findings_json(const Findings &findings, const RepairPlan *plan)
 {
-    return "[" + join(findings, ",", [](const Finding &f) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &f = findings[i];
         const Box &b = f.bbox;
         const std::string bbox = "[" + format_fixed(b.x0, 1) + "," + format_fixed(b.y0, 1) + "," +
                                  format_fixed(b.x1, 1) + "," + format_fixed(b.y1, 1) + "]";
-        return JsonObject()
-            .number("page", f.page)
-            .string("code", code_label(f.codepoint))
-            .raw("bbox", bbox)
-            .str();
-    }) + "]";
+        JsonObject o;
+        o.number("page", f.page).string("code", code_label(f.codepoint)).raw("bbox", bbox);
+        if (plan) {
+            const PlannedFinding &p = plan->findings[i];
+            o.boolean("prints", p.use != GlyphUse::nothing);
+            if (p.repairable())
+                o.string("repair", utf8(p.text));
+            else
+                o.null("repair");
+        }
+        out += (i ? "," : "") + o.str();
+    }
+    return out + "]";
 }
+
+// Every source that can give a text, in the order the plan asks them.
+constexpr RepairSource kSources[] = {RepairSource::glyph_name, RepairSource::font_cmap,
+                                     RepairSource::symbol_table, RepairSource::blank_space,
+                                     RepairSource::recognised};
 
 } // namespace
 
-std::string scan_line(const std::string &file, const ScanResult &result, bool json)
+std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
+                      bool json)
 {
     const FindingsSummary s = summarize_findings(result.findings);
     if (json) {
@@ -48,13 +63,16 @@ std::string scan_line(const std::string &file, const ScanResult &result, bool js
             o.string("top_code", *s.top_code);
         else
             o.null("top_code");
-        return o.raw("findings", findings_json(result.findings)).str();
+        return o.raw("findings", findings_json(result.findings, plan)).str();
     }
     if (s.count == 0)
         return file + ": sin símbolos corruptos (" + std::to_string(result.pages) + " página(s))";
-    return file + ": " + std::to_string(s.count) + " símbolo(s) en " +
-           std::to_string(s.pages_affected) + " de " + std::to_string(result.pages) +
-           " página(s), más frecuente " + s.top_code.value_or("");
+    std::string line = file + ": " + std::to_string(s.count) + " símbolo(s) en " +
+                       std::to_string(s.pages_affected) + " de " + std::to_string(result.pages) +
+                       " página(s), más frecuente " + s.top_code.value_or("");
+    if (plan)
+        line += ", " + std::to_string(plan->repairable()) + " reparable(s)";
+    return line;
 }
 
 std::string clean_line(const std::string &file, const std::string &output,
@@ -75,6 +93,33 @@ std::string clean_line(const std::string &file, const std::string &output,
         line += ", " + number(report.remaining) + " restante(s)";
     if (!report.pages_restored.empty())
         line += ", página(s) sin cambios: " + join(report.pages_restored, ", ", number);
+    return line + "  →  " + output;
+}
+
+std::string repair_line(const std::string &file, const std::string &output,
+                        const RepairReport &report, bool json)
+{
+    const auto number = [](int n) { return std::to_string(n); };
+    if (json) {
+        JsonObject by_source;
+        for (const RepairSource source : kSources) {
+            const auto it = report.by_source.find(source);
+            by_source.number(source_key(source), it == report.by_source.end() ? 0 : it->second);
+        }
+        return JsonObject()
+            .string("file", file)
+            .string("output", output)
+            .number("repaired", report.repaired)
+            .number("left", report.left)
+            .raw("by_source", by_source.str())
+            .number("fonts_changed", report.fonts_changed)
+            .str();
+    }
+    std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
+    if (report.fonts_changed > 0)
+        line += " en " + number(report.fonts_changed) + " fuente(s)";
+    if (report.left > 0)
+        line += ", " + number(report.left) + " sin reparar";
     return line + "  →  " + output;
 }
 

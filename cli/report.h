@@ -4,15 +4,20 @@
 // is written without the C locale's help, so LC_NUMERIC cannot change it.
 
 #include "clean.h"
+#include "repair.h"
 #include "scan.h"
 
 #include <string>
 
 namespace orvessa::cli {
 
-std::string scan_line(const std::string &file, const ScanResult &result, bool json);
+// plan, when given, holds one planned finding per finding of result.
+std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
+                      bool json);
 std::string clean_line(const std::string &file, const std::string &output,
                        const CleanReport &report, bool json);
+std::string repair_line(const std::string &file, const std::string &output,
+                        const RepairReport &report, bool json);
 std::string error_line(const std::string &file, const std::string &message, bool json);
 
 } // namespace orvessa::cli

@@ -13,21 +13,24 @@ namespace orvessa::cli {
 
 namespace {
 
-// "[done/total] name" kept on one line of the terminal with \r; wiped
-// before any other line is written so the two never mix.
+// "[done/total] name: note" kept on one line of the terminal with \r;
+// wiped before any other line is written so the two never mix.
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), on_(total > 1 && ::isatty(STDERR_FILENO)) {}
+    explicit Progress(std::size_t total) : total_(total), on_(::isatty(STDERR_FILENO)) {}
 
-    void show(std::size_t done, const std::string &name = {})
+    void show(std::size_t done, const std::string &name = {}, const std::string &note = {})
     {
-        if (!on_)
+        // A lone file has nothing to count; only a note is worth a line.
+        if (!on_ || (total_ < 2 && note.empty()))
             return;
         std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "]";
         if (!name.empty())
             text += ' ';
         for (const char c : name)
             text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        if (!note.empty())
+            text += ": " + note;
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
         shown_ = true;
@@ -58,7 +61,7 @@ void print(const Outcome &o)
 
 } // namespace
 
-int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &task)
+int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, const Note &)> &task)
 {
     const std::size_t count = batch.names.size();
     auto level = [&](std::size_t i) { return batch.levels.empty() ? 0 : batch.levels[i]; };
@@ -77,6 +80,10 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
     std::condition_variable changed;
     std::size_t next = 0, finished = 0, last_finished = 0;
     std::vector<std::optional<Outcome>> results(count);
+    // The task that changed its note last, while it runs and has one.
+    std::vector<std::string> notes(count);
+    std::optional<std::size_t> noted;
+    std::size_t note_changes = 0;
 
     auto work = [&] {
         std::unique_lock lock(m);
@@ -86,9 +93,21 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
                 return;
             const std::size_t i = order[next++];
             lock.unlock();
-            Outcome o = task(i);
+            const Note note = [&, i](const std::string &text) {
+                const std::lock_guard guard(m);
+                if (notes[i] == text)
+                    return;
+                notes[i] = text;
+                noted = i;
+                ++note_changes;
+                changed.notify_all();
+            };
+            Outcome o = task(i, note);
             lock.lock();
             results[i] = std::move(o);
+            notes[i].clear();
+            if (noted == i)
+                noted.reset();
             ++finished;
             last_finished = i;
             changed.notify_all();
@@ -103,19 +122,28 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
     Progress progress(count);
     progress.show(0);
     int status = 0;
-    std::size_t shown_done = 0;
+    std::size_t shown_done = 0, shown_changes = 0;
     for (std::size_t printed = 0; printed < count;) {
         std::vector<Outcome> ready;
-        std::size_t done, latest;
+        std::size_t done, changes;
+        std::string name, note;
         {
             std::unique_lock lock(m);
-            changed.wait(lock, [&] { return results[printed] || finished != shown_done; });
+            changed.wait(lock, [&] {
+                return results[printed] || finished != shown_done || note_changes != shown_changes;
+            });
             for (; printed < count && results[printed]; ++printed) {
                 ready.push_back(std::move(*results[printed]));
                 results[printed].reset();
             }
             done = finished;
-            latest = last_finished;
+            changes = note_changes;
+            if (noted && !notes[*noted].empty()) {
+                name = batch.names[*noted];
+                note = notes[*noted];
+            } else if (finished > 0) {
+                name = batch.names[last_finished];
+            }
         }
         if (!ready.empty())
             progress.wipe();
@@ -123,9 +151,10 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &
             print(o);
             status = std::max(status, o.status);
         }
-        if (printed < count && (done != shown_done || !ready.empty()))
-            progress.show(done, batch.names[latest]);
+        if (printed < count && (done != shown_done || !ready.empty() || changes != shown_changes))
+            progress.show(done, name, note);
         shown_done = done;
+        shown_changes = changes;
     }
     progress.wipe();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -21,10 +21,16 @@ struct Batch {
     unsigned jobs = 1;
 };
 
+// What a running task is doing, shown after its name on the progress line
+// until it changes or the task ends; empty for nothing. Called from the
+// task's own thread.
+using Note = std::function<void(const std::string &)>;
+
 // Runs task(i) for every task of the batch on up to batch.jobs threads and
 // prints each outcome's line in task order, as soon as it and all before it
-// are done. A progress line goes to stderr when it is a terminal and there
-// is more than one task. Returns the highest status. task must not throw.
-int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t)> &task);
+// are done. A progress line goes to stderr when it is a terminal, and there
+// is more than one task or a task has a note. Returns the highest status.
+// task must not throw.
+int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, const Note &)> &task);
 
 } // namespace orvessa::cli

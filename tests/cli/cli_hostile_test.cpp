@@ -26,10 +26,12 @@ void write_dirty(const std::string &path)
     w.save(path);
 }
 
-// Runs command on one path and checks the failure line; returns its error.
-std::string failed_line(const std::string &command, const std::string &path, const std::string &cwd)
+// Runs command (its name and options) on one path and checks the failure
+// line; returns its error.
+std::string failed_line(std::vector<std::string> command, const std::string &path, const std::string &cwd)
 {
-    const CliRun run = run_cli({command, "--json", "--", path}, {cwd, {}});
+    command.insert(command.end(), {"--json", "--", path});
+    const CliRun run = run_cli(command, {cwd, {}});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "");
     if (run.out_lines().size() != 1) {
@@ -50,9 +52,10 @@ TEST(CliHostile, UnreadableInputsExitTwoAndWriteNothing)
     // A folder is searched for PDFs rather than read; see the next test.
     std::erase(names, "folder.pdf");
     const std::vector<std::string> before = names_in(dir.path());
+    const std::vector<std::vector<std::string>> commands = {{"scan"}, {"scan", "--plan"}, {"clean"}, {"repair"}};
     for (const std::string &name : names)
-        for (const char *command : {"scan", "clean"}) {
-            SCOPED_TRACE(std::string(command) + " " + name);
+        for (const std::vector<std::string> &command : commands) {
+            SCOPED_TRACE(::testing::PrintToString(command) + " " + name);
             const std::string error = failed_line(command, name, dir.path());
             if (name == "password.pdf") {
                 EXPECT_EQ(error, kPasswordMessage);
@@ -69,7 +72,7 @@ TEST(CliHostile, FolderWithoutPdfsGetsAnErrorLine)
     fs::create_directory(dir.file("carpeta.pdf"));
     fs::create_directory(dir.file("vacía"));
     write_dirty(dir.file("a.pdf"));
-    for (const char *command : {"scan", "clean"}) {
+    for (const char *command : {"scan", "clean", "repair"}) {
         SCOPED_TRACE(command);
         const CliRun run = run_cli({command, "--json", "carpeta.pdf", "vacía", "a.pdf"}, {dir.path(), {}});
         EXPECT_EQ(run.exit_code, 2);
@@ -90,12 +93,15 @@ TEST(CliHostile, FolderWithoutPdfsGetsAnErrorLine)
 
 TEST(CliHostile, OutputPathThatIsAFolderIsLeftAlone)
 {
-    TempDir dir;
-    write_dirty(dir.file("a.pdf"));
-    fs::create_directory(dir.file("a_clean.pdf"));
-    failed_line("clean", "a.pdf", dir.path());
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.pdf", "a_clean.pdf"}));
-    EXPECT_EQ(names_in(dir.file("a_clean.pdf")), std::vector<std::string>{});
+    for (const auto &[command, copy] : {std::pair{"clean", "a_clean.pdf"}, std::pair{"repair", "a_fixed.pdf"}}) {
+        SCOPED_TRACE(command);
+        TempDir dir;
+        write_dirty(dir.file("a.pdf"));
+        fs::create_directory(dir.file(copy));
+        failed_line({command}, "a.pdf", dir.path());
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.pdf", copy}));
+        EXPECT_EQ(names_in(dir.file(copy)), std::vector<std::string>{});
+    }
 }
 
 TEST(CliHostile, ReadOnlyOrFullFileSystemExitsTwo)
@@ -110,12 +116,13 @@ TEST(CliHostile, ReadOnlyOrFullFileSystemExitsTwo)
     write_dirty(full->path() + "/a.pdf");
     full->fill("relleno");
 
-    for (const Tmpfs *fs : {&*ro, &*full}) {
-        SCOPED_TRACE(fs->path());
-        const std::vector<std::string> before = names_in(fs->path());
-        failed_line("clean", "a.pdf", fs->path());
-        EXPECT_EQ(names_in(fs->path()), before);
-    }
+    for (const Tmpfs *fs : {&*ro, &*full})
+        for (const char *command : {"clean", "repair"}) {
+            SCOPED_TRACE(fs->path() + " " + command);
+            const std::vector<std::string> before = names_in(fs->path());
+            failed_line({command}, "a.pdf", fs->path());
+            EXPECT_EQ(names_in(fs->path()), before);
+        }
 }
 
 } // namespace

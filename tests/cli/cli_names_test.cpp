@@ -2,6 +2,7 @@
 // CLI runs no shell, and "--" lets a name start with a dash.
 
 #include "clean.h"
+#include "repair.h"
 #include "scan.h"
 
 #include "json_reader.h"
@@ -35,7 +36,7 @@ void write_dirty(const std::string &path)
     w.save(path);
 }
 
-TEST(CliNames, EveryNameIsScannedAndCleanedAsItIs)
+TEST(CliNames, EveryNameIsScannedCleanedAndRepairedAsItIs)
 {
     TempDir dir;
     for (const std::string &name : kNames) {
@@ -54,6 +55,14 @@ TEST(CliNames, EveryNameIsScannedAndCleanedAsItIs)
         const std::string output = parse_json(clean.out_lines()[0])["output"].str();
         EXPECT_EQ(output, clean_output_path(name));
         EXPECT_TRUE(scan_pdf(dir.file(output)).findings.empty());
+
+        const CliRun repair = run_cli({"repair", "--json", "--", name}, {dir.path(), {}});
+        EXPECT_NE(repair.exit_code, 2) << repair.out << repair.err;
+        ASSERT_EQ(repair.out_lines().size(), 1u) << repair.out;
+        const Json r = parse_json(repair.out_lines()[0]);
+        EXPECT_EQ(r["file"].str(), name);
+        EXPECT_EQ(r["output"].str(), repair_output_path(name));
+        EXPECT_EQ(scan_pdf(dir.file(r["output"].str())).pages, 1);
     }
     EXPECT_FALSE(fs::exists(dir.file("hecho")));  // no shell ran the names
 }

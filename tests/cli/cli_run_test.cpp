@@ -3,6 +3,7 @@
 
 #include "json_reader.h"
 #include "pdf_writer.h"
+#include "repair_fixtures.h"
 #include "run_cli.h"
 
 #include "orvessa/version.h"
@@ -128,8 +129,9 @@ TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
 }
 
 // Human output, exit status and where each line goes. Every case runs in a
-// fresh folder holding clean.pdf, dirty.pdf and fake.pdf (not a PDF);
-// missing.pdf does not exist.
+// fresh folder holding clean.pdf, dirty.pdf, fake.pdf (not a PDF) and
+// nada.pdf (a glyph that prints nothing, repair_fixtures.h); missing.pdf
+// does not exist. What a plan repairs is in cli_repair_test.cpp.
 TEST(CliExitStatus, FollowsTheWorstFile)
 {
     struct Case {
@@ -156,6 +158,16 @@ TEST(CliExitStatus, FollowsTheWorstFile)
          ""},
         {{"clean", "missing.pdf", "dirty.pdf"}, 2,
          "dirty.pdf: 3 símbolo(s) eliminado(s)  →  dirty_clean.pdf\n", "missing.pdf: Error: "},
+        {{"repair", "clean.pdf"}, 0, "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n", ""},
+        {{"repair", "nada.pdf", "clean.pdf"}, 1,
+         "nada.pdf: 0 símbolo(s) reparado(s), 1 sin reparar  →  nada_fixed.pdf\n"
+         "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n",
+         ""},
+        {{"repair", "clean.pdf", "fake.pdf"}, 2,
+         "clean.pdf: 0 símbolo(s) reparado(s)  →  clean_fixed.pdf\n", "fake.pdf: Error: "},
+        {{"scan", "--plan", "clean.pdf"}, 0, "clean.pdf: sin símbolos corruptos (1 página(s))\n", ""},
+        {{"scan", "--plan", "nada.pdf"}, 1,
+         "nada.pdf: 1 símbolo(s) en 1 de 1 página(s), más frecuente U+F082, 0 reparable(s)\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -163,6 +175,7 @@ TEST(CliExitStatus, FollowsTheWorstFile)
         write_clean(dir.file("clean.pdf"));
         write_dirty(dir.file("dirty.pdf"));
         write_file(dir.file("fake.pdf"), "not a PDF at all\n");
+        write_notdef(dir.file("nada.pdf"));
 
         const CliRun run = run_cli(c.args, {dir.path(), {}});
         EXPECT_EQ(run.exit_code, c.exit_code);
@@ -181,7 +194,7 @@ TEST(CliFailure, JsonLineHasFileAndError)
     TempDir dir;
     write_file(dir.file("fake.pdf"), "%PDF-1.4 and then nothing\n");
     write_dirty(dir.file("dirty.pdf"));
-    for (const char *command : {"scan", "clean"}) {
+    for (const char *command : {"scan", "clean", "repair"}) {
         SCOPED_TRACE(command);
         const CliRun run = run_cli(
             {command, "--json", dir.file("missing.pdf"), dir.file("fake.pdf"), dir.file("dirty.pdf")});
@@ -195,8 +208,8 @@ TEST(CliFailure, JsonLineHasFileAndError)
             EXPECT_EQ(j["file"].str(), dir.file(name));
             EXPECT_FALSE(j["error"].str().empty());
         }
-        EXPECT_FALSE(fs::exists(dir.file("missing_clean.pdf")));
-        EXPECT_FALSE(fs::exists(dir.file("fake_clean.pdf")));
+        for (const char *copy : {"missing_clean.pdf", "fake_clean.pdf", "missing_fixed.pdf", "fake_fixed.pdf"})
+            EXPECT_FALSE(fs::exists(dir.file(copy))) << copy;
     }
 }
 
@@ -216,6 +229,10 @@ TEST(CliUsage, BadArgumentsExitTwoWithUsageOnStderr)
         {"scan", "--timeoutx=1", "a.pdf"},
         {"scan", "--frob", "a.pdf"},
         {"scan", "-x.pdf"},
+        {"repair"},
+        {"repair", "--json", "--timeout"},
+        {"clean", "--plan", "a.pdf"},
+        {"repair", "a.pdf", "--plan"},
     };
     for (const auto &args : bad) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -234,7 +251,9 @@ TEST(CliUsage, HelpAndVersionExitZeroWhereverTheyStand)
         {{"--help"}, help},
         {{"-h"}, help},
         {{"clean", "-h"}, help},
+        {{"repair", "a.pdf", "--help"}, help},
         {{"--version"}, version},
+        {{"repair", "--version"}, version},
         {{"scan", "--version"}, version},
         {{"clean", "a.pdf", "--version"}, version},
     };
@@ -247,7 +266,8 @@ TEST(CliUsage, HelpAndVersionExitZeroWhereverTheyStand)
             EXPECT_EQ(run.out, version);
         } else {
             EXPECT_TRUE(run.out.starts_with(help)) << run.out;
-            EXPECT_NE(run.out.find("\n  --version "), std::string::npos) << run.out;
+            for (const char *named : {"\n  --version ", "\n     orvessa-cli repair [", "\n  --plan "})
+                EXPECT_NE(run.out.find(named), std::string::npos) << named << "\n" << run.out;
         }
     }
 }
@@ -289,29 +309,40 @@ TEST(CliFolders, SearchedRecursivelyForPdfInAnyCase)
                                                          "lote/sub/hondo/d.pdf", "sin-extension"}));
 }
 
-TEST(CliFolders, CleanDoesNotTakeUpItsOwnCopies)
+TEST(CliFolders, CleanAndRepairDoNotTakeUpTheirOwnCopies)
 {
-    TempDir dir;
-    fs::create_directory(dir.file("lote"));
-    write_dirty(dir.file("lote/a.pdf"));
-    write_clean(dir.file("lote/B.PDF"));
+    struct Case {
+        const char *command;
+        std::string suffix;
+        void (*write_dirty)(const std::string &);
+        int exit_code;
+    };
+    const Case cases[] = {{"clean", "_clean", write_dirty, 0}, {"repair", "_fixed", write_notdef, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        fs::create_directory(dir.file("lote"));
+        c.write_dirty(dir.file("lote/a.pdf"));
+        write_clean(dir.file("lote/B.PDF"));
 
-    const CliRun first = run_cli({"clean", "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
-    EXPECT_EQ(first.exit_code, 0);
-    EXPECT_EQ(json_files(first), (std::vector<std::string>{"lote/B.PDF", "lote/a.pdf"}));
+        const CliRun first = run_cli({c.command, "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
+        EXPECT_EQ(first.exit_code, c.exit_code);
+        EXPECT_EQ(json_files(first), (std::vector<std::string>{"lote/B.PDF", "lote/a.pdf"}));
 
-    // A second run takes the earlier copies as inputs, and reads each before
-    // the clean of its original replaces it.
-    const CliRun second = run_cli({"clean", "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
-    EXPECT_EQ(second.exit_code, 0);
-    EXPECT_EQ(json_files(second), (std::vector<std::string>{"lote/B.PDF", "lote/B_clean.PDF",
-                                                            "lote/a.pdf", "lote/a_clean.pdf"}));
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir.file("lote")))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"B.PDF", "B_clean.PDF", "B_clean_clean.PDF",
-                                               "a.pdf", "a_clean.pdf", "a_clean_clean.pdf"}));
+        // A second run takes the earlier copies as inputs, and reads each
+        // before the copy of its original replaces it.
+        const CliRun second = run_cli({c.command, "--json", "--jobs", "2", "lote"}, {dir.path(), {}});
+        EXPECT_EQ(second.exit_code, c.exit_code);
+        const std::string &s = c.suffix;
+        EXPECT_EQ(json_files(second), (std::vector<std::string>{"lote/B.PDF", "lote/B" + s + ".PDF",
+                                                                "lote/a.pdf", "lote/a" + s + ".pdf"}));
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir.file("lote")))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"B.PDF", "B" + s + ".PDF", "B" + s + s + ".PDF",
+                                                   "a.pdf", "a" + s + ".pdf", "a" + s + s + ".pdf"}));
+    }
 }
 
 TEST(CliJobs, OutputKeepsTheInputOrder)
@@ -356,6 +387,7 @@ TEST(CliProgress, OnlyOnATerminalAndNeverInTheOutput)
 
     const CliRun one = run_cli({"scan", "a.pdf"}, tty);
     EXPECT_EQ(one.err, "");
+    EXPECT_EQ(run_cli({"repair", "a.pdf"}, tty).err, "");
     const CliRun piped = run_cli({"scan", "a.pdf", "b.pdf"}, {dir.path(), {}});
     EXPECT_EQ(piped.out, summary);
     EXPECT_EQ(piped.err, "");

@@ -56,7 +56,7 @@ std::string num(double v)
 
 class Encoder {
 public:
-    Encoder() : spare_(spare_codes()) {}
+    explicit Encoder(bool symbolic) : spare_(spare_codes()), symbolic_(symbolic) {}
 
     std::string encode(const std::u32string &text)
     {
@@ -99,14 +99,31 @@ private:
         auto it = planted_.find(cp);
         if (it != planted_.end())
             return it->second;
-        if (planted_.size() >= spare_.size())
-            throw std::invalid_argument("too many distinct planted code points");
-        const int code = spare_[planted_.size()];
+        const auto in_use = [&](int code) {
+            for (const auto &[other, c] : planted_)
+                if (c == code)
+                    return true;
+            return false;
+        };
+        int code = -1;
+        if (symbolic_ && cp >= 0xF020 && cp <= 0xF0FF) {
+            code = static_cast<int>(cp - 0xF000);
+            if (in_use(code))
+                throw std::invalid_argument("a planted code point already took this symbol's code");
+        } else {
+            while (next_spare_ < spare_.size() && in_use(spare_[next_spare_]))
+                ++next_spare_;
+            if (next_spare_ == spare_.size())
+                throw std::invalid_argument("too many distinct planted code points");
+            code = spare_[next_spare_++];
+        }
         planted_.emplace(cp, code);
         return code;
     }
 
     std::vector<int> spare_;
+    bool symbolic_;
+    std::size_t next_spare_ = 0;
     std::map<char32_t, int> planted_;
 };
 
@@ -171,7 +188,7 @@ std::string PdfWriter::bytes() const
     // Objects 1..3 are fixed: catalog, page tree, font. The font's
     // ToUnicode map is known only after every page is encoded, so it
     // goes last.
-    Encoder enc;
+    Encoder enc(symbolic);
     std::vector<std::string> objs(3);
     std::vector<int> page_ids;
     const int image_id = 4;
@@ -243,7 +260,8 @@ std::string PdfWriter::bytes() const
     for (int id : page_ids)
         kids += std::to_string(id) + " 0 R ";
     objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page_ids.size()) + " >>";
-    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font +
+              (symbolic ? std::string() : std::string(" /Encoding /WinAnsiEncoding")) + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";

@@ -1,8 +1,8 @@
 #pragma once
 
-// A small PDF writer for test fixtures. Text is shown in Helvetica with a
-// ToUnicode map, so any code point of a run (except U+0000) comes back from
-// MuPDF's extraction exactly as planted. Coordinates are PDF user space:
+// A small PDF writer for test fixtures. Text is shown in one font, Helvetica
+// unless told, with a ToUnicode map, so any code point of a run (except
+// U+0000) comes back from MuPDF's extraction exactly as planted. Coordinates are PDF user space:
 // origin at the bottom left, y up, in points.
 
 #include <cstdint>
@@ -54,6 +54,12 @@ public:
     // /Matrix scales it by shared_form_scale.
     std::vector<TextRun> shared_form;
     double shared_form_scale = 1;
+    // The font's /BaseFont. A symbolic font has no /Encoding, so its own
+    // applies, and draws each planted U+F020..U+F0FF with its low byte, as
+    // the text of a symbol font's (3,0) cmap extracts: U+F0B7 in SymbolMT is
+    // code 0xB7, the bullet.
+    std::string base_font = "Helvetica";
+    bool symbolic = false;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.

@@ -1,0 +1,210 @@
+// repair and scan --plan from the command line. What a plan holds is the
+// planner's business; the fixtures keep to what any exact source must give
+// (repair_fixtures.h).
+
+#include "repair.h"
+#include "scan.h"
+
+#include "font_fixtures.h"
+#include "json_reader.h"
+#include "pdf_writer.h"
+#include "reader.h"
+#include "repair_fixtures.h"
+#include "run_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace orvessa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kSourceKeys = {"glyph_name", "font_cmap", "symbol_table", "blank_space",
+                                              "recognised"};
+
+void write_clean(const std::string &path)
+{
+    PdfWriter w;
+    w.add_text_page(U"todo en orden");
+    w.save(path);
+}
+
+// The one repair line of run, its fields and their types checked.
+Json repair_json(const CliRun &run)
+{
+    const auto lines = run.out_lines();
+    if (lines.size() != 1) {
+        ADD_FAILURE() << run.out << run.err;
+        return {};
+    }
+    const Json j = parse_json(lines[0]);
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
+                                                "fonts_changed"}));
+    for (const char *key : {"repaired", "left", "fonts_changed"})
+        EXPECT_EQ(j[key].type, Json::Type::number) << key;
+    EXPECT_EQ(j["by_source"].keys, kSourceKeys);
+    for (const Json &n : j["by_source"].items)
+        EXPECT_EQ(n.type, Json::Type::number);
+    return j;
+}
+
+int sum_by_source(const Json &j)
+{
+    int sum = 0;
+    for (const Json &n : j["by_source"].items)
+        sum += static_cast<int>(n.number());
+    return sum;
+}
+
+TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
+{
+    TempDir dir;
+    write_clean(dir.file("clean.pdf"));
+    const CliRun clean = run_cli({"repair", "--json", "clean.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(clean.exit_code, 0) << clean.err;
+    EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
+                         "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
+                         "\"recognised\":0},\"fonts_changed\":0}\n");
+    EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
+
+    // A glyph that prints nothing is left as it was, and counts.
+    const std::string path = dir.file("nada.v2.pdf");
+    write_notdef(path);
+    const std::string before = read_file(path);
+    const CliRun run = run_cli({"repair", "--json", path});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Json j = repair_json(run);
+    EXPECT_EQ(j["file"].str(), path);
+    EXPECT_EQ(j["output"].str(), dir.file("nada.v2_fixed.pdf"));
+    EXPECT_EQ(j["output"].str(), repair_output_path(path));
+    EXPECT_EQ(j["repaired"].text, "0");
+    EXPECT_EQ(j["left"].text, "1");
+    EXPECT_EQ(sum_by_source(j), 0);
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(scan_pdf(j["output"].str()).findings, scan_pdf(path).findings);
+}
+
+TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
+{
+    TempDir dir;
+    write_bullet_and_notdef(dir.file("lista.pdf"));
+    const CliRun run = run_cli({"repair", "--json", "lista.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // the glyph that prints nothing is left
+    const Json j = repair_json(run);
+    EXPECT_EQ(j["repaired"].text, "1");
+    EXPECT_EQ(j["left"].text, "1");
+    EXPECT_EQ(j["fonts_changed"].text, "1");
+    // Its glyph name and the Symbol table both know it: either may count it.
+    EXPECT_EQ(sum_by_source(j), 1);
+    EXPECT_EQ(j["by_source"]["glyph_name"].number() + j["by_source"]["symbol_table"].number(), 1);
+
+    std::string error;
+    const auto chars = reader::chars_with_mupdf(dir.file("lista_fixed.pdf"), error);
+    ASSERT_TRUE(chars) << error;
+    ASSERT_EQ(chars->size(), 1u);
+    ASSERT_EQ(chars->at(0).size(), 2u);
+    EXPECT_EQ(chars->at(0)[0].cp, 0x2022);
+    EXPECT_EQ(chars->at(0)[1].cp, 0xF082);
+    const Findings original = scan_pdf(dir.file("lista.pdf")).findings;
+    EXPECT_EQ(scan_pdf(dir.file("lista_fixed.pdf")).findings, Findings{original.at(1)});
+
+    // The text line, and the exit status once nothing is left.
+    write_symbol_bullet(dir.file("punto.pdf"));
+    const struct {
+        const char *file;
+        int exit_code;
+        std::string out;
+    } lines[] = {
+        {"lista.pdf", 1, "lista.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s), 1 sin reparar  →  lista_fixed.pdf\n"},
+        {"punto.pdf", 0, "punto.pdf: 1 símbolo(s) reparado(s) en 1 fuente(s)  →  punto_fixed.pdf\n"},
+    };
+    for (const auto &line : lines) {
+        const CliRun text = run_cli({"repair", line.file}, {dir.path(), {}});
+        EXPECT_EQ(text.exit_code, line.exit_code) << line.file;
+        EXPECT_EQ(text.out, line.out);
+    }
+}
+
+// Without --plan the line is byte for byte what it always was; with it,
+// each finding gains its two fields at its end and nothing else changes.
+TEST(CliScanPlan, AddsPrintsAndRepairToEachFindingOnlyWhenAsked)
+{
+    TempDir dir;
+    write_bullet_and_notdef(dir.file("lista.pdf"));
+    const CliRun plain = run_cli({"scan", "--json", "lista.pdf"}, {dir.path(), {}});
+    const CliRun planned = run_cli({"scan", "--json", "--plan", "lista.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(planned.exit_code, 1);
+    EXPECT_EQ(planned.err, "");
+    ASSERT_EQ(plain.out_lines().size(), 1u) << plain.out;
+    ASSERT_EQ(planned.out_lines().size(), 1u) << planned.out;
+
+    const Json p = parse_json(plain.out_lines()[0]);
+    for (const Json &f : p["findings"].items)
+        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox"}));
+    const Json j = parse_json(planned.out_lines()[0]);
+    EXPECT_EQ(j.keys, p.keys);
+    ASSERT_EQ(j["findings"].items.size(), 2u);
+    for (const Json &f : j["findings"].items) {
+        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox", "prints", "repair"}));
+        EXPECT_EQ(f["prints"].type, Json::Type::boolean);
+        EXPECT_TRUE(f["repair"].type == Json::Type::string || f["repair"].type == Json::Type::null);
+    }
+    const std::regex added(R"(,"prints":(true|false),"repair":(null|"([^"\\]|\\.)*"))");
+    EXPECT_EQ(std::regex_replace(planned.out, added, ""), plain.out);
+}
+
+TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
+{
+    TempDir dir;
+    write_bullet_and_notdef(dir.file("lista.pdf"));
+    const CliRun run = run_cli({"scan", "--json", "--plan", "lista.pdf"}, {dir.path(), {}});
+    ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
+    const Json &found = parse_json(run.out_lines()[0])["findings"];
+    ASSERT_EQ(found.items.size(), 2u);
+    EXPECT_EQ(found[0]["code"].str(), "U+F0B7");
+    EXPECT_TRUE(found[0]["prints"].boolean);
+    ASSERT_EQ(found[0]["repair"].type, Json::Type::string);
+    EXPECT_EQ(found[0]["repair"].str(), "\xE2\x80\xA2");
+    EXPECT_EQ(found[1]["code"].str(), "U+F082");
+    EXPECT_FALSE(found[1]["prints"].boolean);
+    EXPECT_EQ(found[1]["repair"].type, Json::Type::null);
+
+    EXPECT_EQ(run_cli({"scan", "--plan", "lista.pdf"}, {dir.path(), {}}).out,
+              "lista.pdf: 2 símbolo(s) en 1 de 1 página(s), más frecuente U+F0B7, 1 reparable(s)\n");
+}
+
+// A font that names none of its glyphs reads as U+FFFD throughout, and only its shapes
+// tell its text.
+TEST(CliRepair, ProgressSaysWhileGlyphsAreRecognised)
+{
+    TempDir dir;
+    FontFixtureOptions o;
+    o.pages = {sample_pages().front()};
+    write_file(dir.file("prosa.pdf"), make_font_fixture(o).bytes);
+
+    const std::string note = ": Reconociendo glifos\xE2\x80\xA6 ";
+    const std::vector<std::string> commands[] = {{"repair", "prosa.pdf"}, {"scan", "--plan", "prosa.pdf"}};
+    for (const std::vector<std::string> &args : commands) {
+        SCOPED_TRACE(args[0]);
+        const CliRun tty = run_cli(args, {dir.path(), {}, true});
+        EXPECT_NE(tty.exit_code, 2) << tty.err;
+        EXPECT_EQ(tty.out_lines().size(), 1u) << tty.out;
+        EXPECT_TRUE(tty.err.starts_with("\r\033[K[0/1] prosa.pdf" + note)) << ::testing::PrintToString(tty.err);
+        EXPECT_TRUE(tty.err.ends_with("\r\033[K")) << ::testing::PrintToString(tty.err);
+        EXPECT_EQ(tty.err.find('\n'), std::string::npos);
+
+        const CliRun piped = run_cli(args, {dir.path(), {}});
+        EXPECT_EQ(piped.err, "");
+        EXPECT_EQ(piped.out, tty.out);
+    }
+    // A scan without a plan recognises nothing, and a lone file has no count to show.
+    EXPECT_EQ(run_cli({"scan", "prosa.pdf"}, {dir.path(), {}, true}).err, "");
+}
+
+} // namespace
+} // namespace orvessa::testing
