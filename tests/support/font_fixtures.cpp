@@ -285,9 +285,13 @@ FontFixture make_font_fixture(const FontFixtureOptions &o)
     }
 
     std::vector<std::pair<int, char32_t>> readable;
-    for (const auto &[c, g] : used)
+    char32_t next_private = 0xE000;
+    for (const auto &[c, g] : used) {
         if (g.second.size() == 1 && o.readable.find(g.second[0]) != std::u32string::npos)
             readable.emplace_back(c, g.second[0] + (o.shifted_readable ? 1 : 0));
+        else if (o.private_use)
+            readable.emplace_back(c, next_private++);
+    }
 
     // Objects: 1 catalog, 2 pages, 3 font, then the rest.
     std::vector<std::string> objs(3);
@@ -311,8 +315,14 @@ FontFixture make_font_fixture(const FontFixtureOptions &o)
                                      std::to_string(m.horiBearingY - m.height) + " " +
                                      std::to_string(m.horiBearingX + m.width) + " " + std::to_string(m.horiBearingY) +
                                      " d1\n" + face.path(g.first) + "f\n";
-            procs += "/g" + std::to_string(g.first) + " " + add(stream("", proc)) + " ";
-            differences += std::to_string(c) + " /g" + std::to_string(g.first) + " ";
+            std::string name = "g" + std::to_string(g.first);
+            if (o.named) {
+                name.clear();
+                for (char32_t t : g.second)
+                    name += (name.empty() ? "uni" : "_uni") + hex(static_cast<int>(t), 4);
+            }
+            procs += "/" + name + " " + add(stream("", proc)) + " ";
+            differences += std::to_string(c) + " /" + name + " ";
             widths += std::to_string(m.horiAdvance) + " ";
         }
         objs[2] = "<< /Type /Font /Subtype /Type3 /FontBBox " + bbox + " /FontMatrix [" + num(1.0 / face.units()) +
@@ -320,7 +330,8 @@ FontFixture make_font_fixture(const FontFixtureOptions &o)
                   ">> /Encoding << /Type /Encoding /Differences [" + differences + "] >> /FirstChar 1 /LastChar " +
                   std::to_string(last) + " /Widths [" + widths + "] /Resources << >>" + tounicode + " >>";
     } else {
-        const std::string program = without_tables(face.program(), {"cmap", "post"});
+        const std::string program =
+            o.keep_cmap ? without_tables(face.program(), {"post"}) : without_tables(face.program(), {"cmap", "post"});
         const std::string file = add(stream("/Length1 " + std::to_string(program.size()), program));
         const std::string descriptor =
             add("<< /Type /FontDescriptor /FontName /FIXTUR+Fixture /Flags 4 /FontBBox [" +

@@ -29,6 +29,14 @@ struct FontFixtureOptions {
     std::u32string readable;
     // The entries of readable name the next letter instead: a lying map.
     bool shifted_readable = false;
+    // The embedded TrueType program keeps its cmap (its post table, the
+    // glyph names, goes all the same).
+    bool keep_cmap = false;
+    // Every code not in readable gets a ToUnicode entry into private use,
+    // so that it reads as a corrupt symbol whatever else the font says.
+    bool private_use = false;
+    // A Type 3 font names its glyphs by their text (uniXXXX, f_i), not g12.
+    bool named = false;
 };
 
 struct PlacedGlyph {

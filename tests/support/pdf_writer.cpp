@@ -121,6 +121,15 @@ private:
         return code;
     }
 
+public:
+    // The code given to a planted code point, or -1.
+    int planted_code(char32_t cp) const
+    {
+        const auto it = planted_.find(cp);
+        return it == planted_.end() ? -1 : it->second;
+    }
+
+private:
     std::vector<int> spare_;
     bool symbolic_;
     std::size_t next_spare_ = 0;
@@ -260,8 +269,15 @@ std::string PdfWriter::bytes() const
     for (int id : page_ids)
         kids += std::to_string(id) + " 0 R ";
     objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page_ids.size()) + " >>";
-    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font +
-              (symbolic ? std::string() : std::string(" /Encoding /WinAnsiEncoding")) + " /ToUnicode " +
+    std::string encoding = symbolic ? std::string() : std::string(" /Encoding /WinAnsiEncoding");
+    if (!glyph_names.empty()) {
+        std::string differences;
+        for (const auto &[cp, name] : glyph_names)
+            if (const int code = enc.planted_code(cp); code >= 0)
+                differences += std::to_string(code) + " /" + name + " ";
+        encoding = " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >>";
+    }
+    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + encoding + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";

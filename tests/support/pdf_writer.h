@@ -6,6 +6,7 @@
 // origin at the bottom left, y up, in points.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
     // the text of a symbol font's (3,0) cmap extracts: U+F0B7 in SymbolMT is
     // code 0xB7, the bullet.
     std::string base_font = "Helvetica";
+    // Planted code points whose codes the font's /Differences names so.
+    std::map<char32_t, std::string> glyph_names;
     bool symbolic = false;
 };
 

@@ -1,0 +1,242 @@
+// The repair: each source of text on a fixture of its own, every copy judged
+// by MuPDF alone (its extraction and its draw device): the pages drawn pixel
+// for pixel as before, the text as planned.
+
+#include "mupdf.h"
+#include "repair.h"
+#include "scan.h"
+
+#include "font_fixtures.h"
+#include "pdf_writer.h"
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace orvessa {
+namespace {
+
+using testing::PageSpec;
+using testing::PdfWriter;
+using testing::TempDir;
+
+// Each page's text as MuPDF's own extraction reads it, blanks left out (it
+// makes some up from gaps).
+std::vector<std::u32string> texts(const std::string &path)
+{
+    std::string error;
+    const auto chars = reader::chars_with_mupdf(path, error);
+    EXPECT_TRUE(chars) << error;
+    std::vector<std::u32string> out;
+    for (const auto &page : chars ? *chars : std::vector<std::vector<reader::Char>>{}) {
+        std::u32string s;
+        for (const reader::Char &c : page)
+            if (c.cp != ' ')
+                s.push_back(static_cast<char32_t>(c.cp));
+        out.push_back(s);
+    }
+    return out;
+}
+
+void expect_drawn_alike(const std::string &a, const std::string &b)
+{
+    std::string error;
+    const auto ra = reader::draw_pages(a, 1, error);
+    const auto rb = reader::draw_pages(b, 1, error);
+    ASSERT_TRUE(ra && rb) << error;
+    ASSERT_EQ(ra->size(), rb->size());
+    for (std::size_t i = 0; i < ra->size(); ++i)
+        EXPECT_TRUE((*ra)[i].gray == (*rb)[i].gray) << "page " << i + 1 << " drawn otherwise";
+}
+
+std::u32string without_blanks(std::u32string s)
+{
+    std::erase(s, U' ');
+    return s;
+}
+
+struct Case {
+    const char *name;
+    std::function<std::string()> build;     // the document's bytes
+    std::vector<std::u32string> expected;   // each page as it should read, blanks aside
+    std::map<RepairSource, int> by_source;  // what the repair should take from where
+    int left = 0;
+};
+
+std::string writer_bytes(const std::function<void(PdfWriter &)> &fill)
+{
+    PdfWriter w;
+    fill(w);
+    return w.bytes();
+}
+
+std::string fixture_bytes(testing::FontFixtureOptions o, std::u32string text)
+{
+    o.pages = {{std::move(text)}};
+    return testing::make_font_fixture(o).bytes;
+}
+
+const std::u32string kProse = U"Dos palabras cortas";
+
+std::vector<Case> cases()
+{
+    using testing::FontKind;
+    return {
+        {"a glyph its encoding names, read as private use",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.glyph_names[U'\uE000'] = "bullet";
+                 w.add_text_page(U"a \uE000 b");
+             });
+         },
+         {U"a\u2022b"},
+         {{RepairSource::glyph_name, 1}}},
+        {"an embedded program's cmap under a ToUnicode to private use",
+         [] {
+             testing::FontFixtureOptions o;
+             o.keep_cmap = true;
+             o.private_use = true;
+             return fixture_bytes(o, kProse);
+         },
+         {without_blanks(kProse)},
+         {{RepairSource::font_cmap, 17}, {RepairSource::blank_space, 2}}},
+        {"a bullet of a symbol font",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.base_font = "SymbolMT";
+                 w.symbolic = true;
+                 w.add_text_page(U"\uF0B7");
+             });
+         },
+         {U"\u2022"},
+         {{RepairSource::symbol_table, 1}}},
+        {"blank glyphs between words; letters no table knows",
+         [] { return fixture_bytes({}, kProse); },
+         {U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+         {{RepairSource::blank_space, 2}},
+         17},
+        {"a code with no glyph",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.base_font = "SymbolMT";
+                 w.symbolic = true;
+                 w.add_text_page(U"\uF0B7\uF082");
+             });
+         },
+         {U"\u2022\uF082"},
+         {{RepairSource::symbol_table, 1}},
+         1},
+        {"a font that two pages share",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.glyph_names[U'\uE000'] = "bullet";
+                 w.add_text_page(U"one \uE000");
+                 w.add_text_page(U"\uE000 two");
+             });
+         },
+         {U"one\u2022", U"\u2022two"},
+         {{RepairSource::glyph_name, 2}}},
+        {"a Type 3 font that names its glyphs",
+         [] {
+             testing::FontFixtureOptions o;
+             o.kind = FontKind::type3;
+             o.named = true;
+             o.private_use = true;
+             return fixture_bytes(o, kProse);
+         },
+         {without_blanks(kProse)},
+         // MuPDF bounds a Type 3 glyph by its d1 box: the blank's name says it.
+         {{RepairSource::glyph_name, 19}}},
+    };
+}
+
+void run_case(const Case &c, const std::string &in, const std::string &out)
+{
+    const Findings findings = analyze_pdf(in);
+    RepairOptions options;
+    options.recognise = false;
+    const RepairPlan plan = plan_repair(in, findings, options);
+    ASSERT_EQ(plan.findings.size(), findings.size());
+    const RepairReport r = repair_pdf_checked(in, out, plan, options);
+
+    std::map<RepairSource, int> by_source = r.by_source;
+    std::erase_if(by_source, [](const auto &e) { return e.second == 0; });
+    EXPECT_EQ(by_source, c.by_source);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.repaired + r.left, static_cast<int>(findings.size()));
+    EXPECT_EQ(r.fonts_changed, r.repaired > 0 ? 1 : 0);
+    EXPECT_EQ(texts(out), c.expected);
+    expect_drawn_alike(in, out);
+}
+
+TEST(Repair, EachSourceGivesTheTextAndThePagesDrawAsBefore)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testing::write_file(dir.file("in.pdf"), c.build());
+        run_case(c, dir.file("in.pdf"), dir.file("in_fixed.pdf"));
+    }
+}
+
+TEST(Repair, AnEncryptedInputGivesAnEncryptedCopy)
+{
+    TempDir dir;
+    testing::write_file(dir.file("plain.pdf"), writer_bytes([](PdfWriter &w) {
+                            w.glyph_names[U'\uE000'] = "bullet";
+                            w.add_text_page(U"a \uE000 b");
+                        }));
+    testing::encrypt_pdf(dir.file("plain.pdf"), dir.file("in.pdf"), "", "owner");
+    const Case c{"encrypted", {}, {U"a\u2022b"}, {{RepairSource::glyph_name, 1}}};
+    run_case(c, dir.file("in.pdf"), dir.file("out.pdf"));
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, dir.file("out.pdf").c_str());
+    EXPECT_NE(doc->crypt, nullptr);
+}
+
+// The text that was right stays so: only the planned codes change, and a
+// ToUnicode's other entries are kept as they were.
+TEST(Repair, MappingsThatWereRightStay)
+{
+    TempDir dir;
+    testing::FontFixtureOptions o;
+    o.keep_cmap = true;
+    o.private_use = true;
+    o.readable = U"Dos";  // these codes read right already
+    testing::write_file(dir.file("in.pdf"), fixture_bytes(o, kProse));
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    RepairOptions options;
+    options.recognise = false;
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, options);
+    for (const FontRepair &f : plan.fonts)
+        for (const auto &[code, text] : f.mapping)
+            EXPECT_TRUE(text.find_first_of(U"Dos") == std::u32string::npos) << "code " << code;
+    repair_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), plan, options);
+    EXPECT_EQ(texts(dir.file("out.pdf")), std::vector<std::u32string>{without_blanks(kProse)});
+}
+
+TEST(Repair, TheInputIsOnlyRead)
+{
+    TempDir dir;
+    const std::string bytes = writer_bytes([](PdfWriter &w) {
+        w.glyph_names[U'\uE000'] = "bullet";
+        w.add_text_page(U"a \uE000 b");
+    });
+    testing::write_file(dir.file("in.pdf"), bytes);
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), analyze_pdf(dir.file("in.pdf")));
+    EXPECT_THROW(repair_pdf_checked(dir.file("in.pdf"), dir.file("in.pdf"), plan), Error);
+    repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan);
+    EXPECT_EQ(testing::read_file(dir.file("in.pdf")), bytes);
+}
+
+TEST(RepairPath, RootFixedExtension)
+{
+    EXPECT_EQ(repair_output_path("/docs/report.pdf"), "/docs/report_fixed.pdf");
+    EXPECT_EQ(repair_output_path("/docs/report.PDF"), "/docs/report_fixed.PDF");
+    EXPECT_EQ(repair_output_path("/do.cs/report"), "/do.cs/report_fixed");
+}
+
+} // namespace
+} // namespace orvessa
