@@ -153,8 +153,11 @@ TEST(GlyphNames, TexNamesTheAglLacks)
         {"FFsmall", std::nullopt},
         {"emptyslot", std::nullopt},
         {"circlecopyrt", std::nullopt},
-        {"vextendsingle", std::nullopt},
         {"suppress", std::nullopt},
+        // The pieces of tall bars, which the lists give as combining marks,
+        // are the pieces Unicode has.
+        {"vextendsingle", U"\u23D0"},
+        {"vextenddouble", U"\u2016"},
     });
 }
 
