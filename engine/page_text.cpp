@@ -141,8 +141,12 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
             r.findings.push_back(Finding{index + 1, code, rounded_box(box)});
             r.origins.push_back(c.origin);
             if (what != Reading::text) {
+                // The glyph must be what the character shows: a character
+                // that an /ActualText put at the glyph's place is no glyph's.
                 const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
-                r.finding_glyphs.push_back(it == glyph_at.end() ? -1 : it->second);
+                const bool own = it != glyph_at.end() &&
+                                 (r.draw.ops[static_cast<std::size_t>(it->second)].ucs == cp || code != cp);
+                r.finding_glyphs.push_back(own ? it->second : -1);
             }
         }
     });

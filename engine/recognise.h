@@ -44,12 +44,13 @@ struct RecognitionOptions {
 // A glyph's text is taken when at least kMinVotes readings agree on it and
 // they are at least kMinAgreement of its readings (two in three). Its lines stop being
 // drawn once such a text has kEnoughVotes readings, or at kMaxVotes. A
-// glyph only ever read alone needs kMinIsolatedVotes.
+// glyph only ever read alone needs kMinIsolatedVotes: one reading alone
+// took a check-number symbol for a digit and an arrow for ">|" in real forms.
 inline constexpr int kMinVotes = 2;
 inline constexpr double kMinAgreement = 0.66;
 inline constexpr int kEnoughVotes = 4;
 inline constexpr int kMaxVotes = 12;
-inline constexpr int kMinIsolatedVotes = 1;
+inline constexpr int kMinIsolatedVotes = 2;
 
 // One result for each glyph, in order; none where the shapes gave no
 // clear text. Throws orvessa::Error (Cancelled on a cancel).

@@ -173,6 +173,17 @@ private:
     FactsCache &facts_;
 };
 
+// A recognised text the repair takes: one character, or the letters of a
+// ligature. Several symbols read over one glyph are an icon or a mark that
+// the shapes of letters do not fit (">]" for an arrow).
+bool ligature_or_single(const std::u32string &t)
+{
+    if (t.size() == 1)
+        return true;
+    static const std::u32string kLigatures[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"ft", U"st", U"ct", U"Th"};
+    return std::find(std::begin(kLigatures), std::end(kLigatures), t) != std::end(kLigatures);
+}
+
 bool clean_text(const std::u32string &t)
 {
     return !t.empty() &&
@@ -366,7 +377,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             r.progress = [&](double f) { options.progress({RepairProgress::Stage::recognising, f}); };
         const auto results = recognise_glyphs(path, unknown, r);
         for (std::size_t i = 0; i < results.size(); ++i)
-            if (results[i] && clean_text(results[i]->text)) {
+            if (results[i] && clean_text(results[i]->text) && ligature_or_single(results[i]->text)) {
                 decided[unknown_keys[i]].text = results[i]->text;
                 decided[unknown_keys[i]].source = RepairSource::recognised;
                 recognised[unknown_keys[i]] = *results[i];

@@ -109,13 +109,21 @@ PageCheck check_page(const PageReading &before, const PageReading &after,
                      const std::vector<std::pair<const Finding *, const PlannedFinding *>> &planned)
 {
     PageCheck c;
-    c.drawn_alike = before.draw.ops.size() == after.draw.ops.size();
-    for (std::size_t i = 0; c.drawn_alike && i < before.draw.ops.size(); ++i) {
-        DrawOp x = before.draw.ops[i];
-        DrawOp y = after.draw.ops[i];
-        x.ucs = y.ucs = 0;
-        c.drawn_alike = same_op(before.draw, x, after.draw, y);
-    }
+    // What is drawn, glyph for glyph. A text of several characters adds
+    // items that draw nothing; the glyphs' text is the part that may change.
+    auto drawn = [](const DrawRecord &r) {
+        std::vector<DrawOp> ops;
+        for (DrawOp op : r.ops)
+            if (op.kind != DrawOp::Kind::glyph || op.gid >= 0) {
+                op.ucs = 0;
+                ops.push_back(op);
+            }
+        return ops;
+    };
+    const std::vector<DrawOp> x = drawn(before.draw), y = drawn(after.draw);
+    c.drawn_alike = x.size() == y.size();
+    for (std::size_t i = 0; c.drawn_alike && i < x.size(); ++i)
+        c.drawn_alike = same_op(before.draw, x[i], after.draw, y[i]);
 
     // Where each planned glyph stands, from the original's reading.
     std::vector<std::optional<fz_point>> at(planned.size());
@@ -132,7 +140,12 @@ PageCheck check_page(const PageReading &before, const PageReading &after,
     // Another glyph drawn at the same place (the arrow of TeX's mapsto, say)
     // is no part of it.
     auto own_char = [](const TextChar &t, fz_point o, const Box &box) {
-        return same_point(t.origin, o) && (rounded_box(t.box) == box || t.box.x1 - t.box.x0 < 0.01f);
+        if (same_point(t.origin, o) && rounded_box(t.box) == box)
+            return true;
+        // The extraction puts the rest of the text at the glyph's far edge.
+        const bool no_width = t.box.x1 - t.box.x0 < 0.01f || t.box.y1 - t.box.y0 < 0.01f;
+        return no_width && t.box.x0 >= box.x0 - 0.1 && t.box.x1 <= box.x1 + 0.1 && t.box.y0 >= box.y0 - 0.1 &&
+               t.box.y1 <= box.y1 + 0.1;
     };
     auto repaired_char = [&](const TextChar &t) {
         for (std::size_t k = 0; k < planned.size(); ++k)

@@ -11,6 +11,7 @@
 #include "mupdf.h"
 #include "page_check.h"
 #include "reader.h"
+#include "repair_check.h"
 #include "scan.h"
 
 #include <algorithm>
@@ -150,7 +151,26 @@ int check_file(const std::string &path, const std::string &out_dir)
                 controls, r.removed, r.remaining, r.pages_restored.size(), c.lost, c.moved, c.added, c.redrawn,
                 c.pages_drawn_otherwise, c.which.c_str());
     const bool faithful = c.lost == 0 && c.moved == 0 && c.added == 0 && c.redrawn == 0 && c.pages_drawn_otherwise == 0;
-    return (agree && valid && faithful && c.remaining == r.remaining &&
+
+    // And the repair, with recognition, as the window and the command do it.
+    const std::string fixed = out_dir + "/fixed/" + fs::path(path).filename().string();
+    fs::create_directories(out_dir + "/fixed");
+    const corpus::RepairCheck rc = corpus::check_repair(path, fixed, scan.findings);
+    const RepairReport &rr = rc.report;
+    auto by = [&](RepairSource s) {
+        const auto it = rr.by_source.find(s);
+        return it == rr.by_source.end() ? 0 : it->second;
+    };
+    std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d glyph_name=%d font_cmap=%d "
+                "symbol_table=%d blank_space=%d recognised=%d fonts=%d drawn_otherwise=%d changed=%d misread=%d "
+                "seconds=%.1f\n",
+                path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing,
+                by(RepairSource::glyph_name), by(RepairSource::font_cmap), by(RepairSource::symbol_table),
+                by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed, rc.pages_drawn_otherwise,
+                rc.characters_changed, rc.misread, rc.seconds);
+    const bool repaired = rc.pages_drawn_otherwise == 0 && rc.characters_changed == 0 && rc.misread == 0 &&
+                          rr.repaired + rr.left == static_cast<int>(scan.findings.size());
+    return (agree && valid && faithful && repaired && c.remaining == r.remaining &&
             r.removed + r.remaining == static_cast<int>(scan.findings.size()))
                ? 0
                : 1;

@@ -1,0 +1,25 @@
+#pragma once
+
+// The repair of one real-world file, judged by MuPDF alone: every page of
+// the copy drawn pixel for pixel as the original's, every character where
+// the plan changed nothing the same in value and place, and each repaired
+// glyph reading as planned.
+
+#include "repair.h"
+#include "scan.h"
+
+#include <string>
+
+namespace orvessa::corpus {
+
+struct RepairCheck {
+    RepairReport report;
+    int pages_drawn_otherwise = 0;
+    int characters_changed = 0;  // outside the repaired glyphs
+    int misread = 0;             // repaired glyphs that do not read as planned
+    double seconds = 0;          // plan and repair together
+};
+
+RepairCheck check_repair(const std::string &path, const std::string &out, const Findings &findings);
+
+} // namespace orvessa::corpus
