@@ -121,8 +121,8 @@ public:
 
     quint64 load_id() const { return load_id_; }
     bool progress_running() const { return progress_running_; }
-    // Worker threads of the whole process (scans, cleans, the preview's
-    // page drawing) that have not finished.
+    // Worker threads of the whole process (scans, plans, cleans, repairs, the
+    // preview's page drawing) that have not finished.
     static int workers_running();
     // Asks every running worker to stop and waits up to timeout for them;
     // true when none runs any more. Cancelled, a worker ends within moments
