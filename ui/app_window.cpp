@@ -8,7 +8,6 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,8 +17,6 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace orvessa {
 
@@ -244,19 +241,10 @@ void App::_build_action_area()
         b->setFont(ui_font(15, true));
         b->setEnabled(false);
         b->setCursor(Qt::PointingHandCursor);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Shared evenly, unless a narrow window would cut a text: the
+        // button then takes what its text needs.
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    // Shared evenly, unless a narrow window would cut a text: the widest
-    // the button ever shows then takes what it needs.
-    const QFontMetrics metrics(clean_btn->font());
-    const auto room = [&metrics](std::initializer_list<const char *> texts) {
-        int widest = 0;
-        for (const char *t : texts)
-            widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(t)));
-        return widest + 2 * 10;
-    };
-    repair_btn->setMinimumWidth(room({"✦  Reparar texto"}));
-    clean_btn->setMinimumWidth(room({"✦  Limpiar PDF", "✦  Abrir otro PDF", "Sin símbolos que eliminar"}));
     connect(repair_btn, &QPushButton::clicked, this, &App::do_repair);
     connect(clean_btn, &QPushButton::clicked, this, [this] { (this->*clean_action_)(); });
     g->setColumnStretch(0, 1);

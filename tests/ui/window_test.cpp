@@ -189,19 +189,25 @@ void WindowTest::set_status_hides_open()
 void WindowTest::actions_share_the_row_data()
 {
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("nothing_found");  // the clean's longest text
-    QTest::newRow("default width") << 560 << false;
-    QTest::newRow("narrowest, longest text") << 460 << true;
+    QTest::addColumn<int>("state");  // 0 idle, 1 nothing found (the clean's longest text), 2 cleaned
+    QTest::addColumn<bool>("even");
+    QTest::newRow("default width") << 560 << 0 << true;
+    QTest::newRow("default width, longest text") << 560 << 1 << true;
+    QTest::newRow("narrowest, cleaned") << 460 << 2 << true;
+    QTest::newRow("narrowest, longest text") << 460 << 1 << false;
 }
 
 void WindowTest::actions_share_the_row()
 {
     QFETCH(int, width);
-    QFETCH(bool, nothing_found);
+    QFETCH(int, state);
+    QFETCH(bool, even);
     App app;
     app.set_appearance_mode(QStringLiteral("Light"));
-    if (nothing_found)
+    if (state == 1)
         app._done_analysis({}, app.load_id());
+    if (state == 2)
+        app._done_clean(CleanReport{1, 0, {}}, QStringLiteral("/x/a_clean.pdf"), app.load_id());
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     app.resize(width, 680);
@@ -217,7 +223,7 @@ void WindowTest::actions_share_the_row()
     QCOMPARE(clean.right(), app.action_frame->width() - 1);
     QCOMPARE(clean.left() - repair.right() - 1, 8);
     QCOMPARE(app.repair_btn->font(), app.clean_btn->font());
-    if (!nothing_found)
+    if (even)
         QCOMPARE(repair.width(), clean.width());
     // No text is cut, however narrow the window.
     for (const QPushButton *b : {app.repair_btn, app.clean_btn})
@@ -229,7 +235,8 @@ void WindowTest::actions_share_the_row()
         const QColor corner = shot.pixelColor(r.topLeft() + QPoint(2, 2));
         QVERIFY2(qAbs(corner.red() - 0xFB) + qAbs(corner.green() - 0xFB) + qAbs(corner.blue() - 0xFC) < 12,
                  qPrintable(corner.name()));
-        QCOMPARE(shot.pixelColor(r.topLeft() + QPoint(10, 10)), QColor("#BCD4EA"));  // disabled, both
+        if (!b->isEnabled())
+            QCOMPARE(shot.pixelColor(r.topLeft() + QPoint(10, 10)), QColor("#BCD4EA"));
     }
 }
 
