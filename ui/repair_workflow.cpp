@@ -42,6 +42,9 @@ std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 lo
 
 void App::_start_plan(quint64 load)
 {
+    // Findings handed over again (tests and benchmarks do) replace the plan under way.
+    if (plan_cancel_)
+        plan_cancel_->store(true);
     planning_ = true;
     plan_lbl->setText(plan_progress_text({RepairProgress::Stage::reading_fonts, 0}));
     plan_lbl->show();
@@ -50,7 +53,10 @@ void App::_start_plan(quint64 load)
         this, plan_cancel_,
         [path = native(*pdf_path), list = findings, progress = progress_poster(this, load)](
             const std::atomic<bool> *cancel) { return _run_plan(path, list, cancel, progress); },
-        [load](App &app, const Outcome<RepairPlan> &outcome) {
+        [load, cancel = plan_cancel_](App &app, const Outcome<RepairPlan> &outcome) {
+            // A plan replaced by another of the same load ends cancelled.
+            if (cancel->load())
+                return;
             if (const auto *result = std::get_if<RepairPlan>(&outcome))
                 app._done_plan(*result, load);
             else

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void plan_follows_the_scan();
     void nothing_found_plans_nothing();
     void new_load_cancels_the_plan();
+    void findings_again_replace_the_plan();
     void cancelled_workers_end_without_a_file();
     void window_gone_mid_plan();
     void planned_from_the_fonts();
@@ -124,6 +125,23 @@ void RepairFlowTest::new_load_cancels_the_plan()
     QCOMPARE(app.info_name->text(), QStringLiteral("b.pdf"));
     QCOMPARE(app.status_lbl->text(), QStringLiteral("El PDF ya está limpio, no hay nada que corregir"));
     QVERIFY(!app.plan && !placed(app.plan_lbl));
+}
+
+void RepairFlowTest::findings_again_replace_the_plan()
+{
+    testing::TempDir dir;
+    App app;
+    app._load_pdf(write_broken_text(dir));
+    const quint64 load = app.load_id();
+    app._done_analysis(synthetic_findings(3), load);
+    const auto first = app.plan_cancel_flag();
+    app._done_analysis(synthetic_findings(3), load);
+    QVERIFY(first->load());
+    QVERIFY(app.planning());
+    // The cancelled plan ends first, and is no failure of this load's.
+    QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
+    QVERIFY2(app.plan, qPrintable(app.plan_lbl->text()));
+    QVERIFY(app.plan_lbl->text().endsWith(QStringLiteral(" reparables")));
 }
 
 void RepairFlowTest::cancelled_workers_end_without_a_file()
