@@ -158,6 +158,13 @@ void App::_build_stats()
     stat_count = named(_stat_card(stats_frame, 0, QStringLiteral("símbolos")), "stat_count");
     stat_pages = named(_stat_card(stats_frame, 1, QStringLiteral("páginas afectadas")), "stat_pages");
     stat_type = named(_stat_card(stats_frame, 2, QStringLiteral("tipo frecuente")), "stat_type");
+    plan_lbl = named(label(stats_frame, QString(), ui_font(11), "meta"), "plan_lbl");
+    plan_lbl->setAlignment(Qt::AlignCenter);
+    plan_lbl->setWordWrap(true);
+    plan_lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    plan_lbl->setContentsMargins(0, 8, 0, 0);
+    g->addWidget(plan_lbl, 1, 0, 1, 3);
+    plan_lbl->hide();
     stats_frame->hide();
 }
 
@@ -226,14 +233,24 @@ void App::_build_action_area()
 {
     action_frame = named(new QFrame(this), "action_frame");
     auto *g = bare_grid(action_frame);
-    g->setColumnStretch(0, 1);
+    // The repair first: it keeps every glyph, the clean takes some away.
+    repair_btn = named(new QPushButton(QStringLiteral("✦  Reparar texto"), action_frame), "repair_btn");
     clean_btn = named(new QPushButton(QStringLiteral("✦  Limpiar PDF"), action_frame), "clean_btn");
-    clean_btn->setFixedHeight(44);
-    clean_btn->setFont(ui_font(15, true));
-    clean_btn->setEnabled(false);
-    clean_btn->setCursor(Qt::PointingHandCursor);
+    for (QPushButton *b : {repair_btn, clean_btn}) {
+        b->setFixedHeight(44);
+        b->setFont(ui_font(15, true));
+        b->setEnabled(false);
+        b->setCursor(Qt::PointingHandCursor);
+        // Shared evenly, unless a narrow window would cut a text: the
+        // button then takes what its text needs.
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    connect(repair_btn, &QPushButton::clicked, this, &App::do_repair);
     connect(clean_btn, &QPushButton::clicked, this, [this] { (this->*clean_action_)(); });
-    grid_place(g, clean_btn, 0, 0, Sticky::EW, 0, 0);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    grid_place(g, repair_btn, 0, 0, Sticky::EW, {0, 4}, 0);
+    grid_place(g, clean_btn, 0, 1, Sticky::EW, {4, 0}, 0);
     _show(action_frame, 6, Sticky::EW, 20, {0, 8});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/clean.h"
+#include "engine/repair.h"
 #include "engine/scan.h"
 #include "ui/placement.h"
 #include "ui/worker.h"
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -45,6 +47,8 @@ public:
     // Document state, written on the GUI thread only.
     std::optional<QString> pdf_path;
     Findings findings;
+    // What the repair would make of findings, once planned.
+    std::optional<RepairPlan> plan;
     std::optional<QString> output_path;
 
     QComboBox *appearance_menu = nullptr;
@@ -57,9 +61,11 @@ public:
     QLabel *stat_count = nullptr;
     QLabel *stat_pages = nullptr;
     QLabel *stat_type = nullptr;
+    QLabel *plan_lbl = nullptr;
     QFrame *table = nullptr;
     QWidget *table_body = nullptr;
     QFrame *action_frame = nullptr;
+    QPushButton *repair_btn = nullptr;
     QPushButton *clean_btn = nullptr;
     QFrame *status_bar = nullptr;
     QLabel *status_icon_lbl = nullptr;
@@ -70,6 +76,7 @@ public:
 
     void pick_file();
     void do_clean();
+    void do_repair();
 
     // Places one region in column 0 of row of the window's grid.
     void _show(QWidget *widget, int row, Sticky sticky = Sticky::EW, Pad padx = 20,
@@ -88,10 +95,21 @@ public:
     static Outcome<Findings> _run_analysis(const std::string &path, const std::atomic<bool> *cancel = nullptr);
     static Outcome<CleanReport> _run_clean(const std::string &in, const std::string &out,
                                            const Findings &findings, const std::atomic<bool> *cancel = nullptr);
+    // progress is called on the worker's thread.
+    static Outcome<RepairPlan> _run_plan(const std::string &path, const Findings &findings,
+                                         const std::atomic<bool> *cancel = nullptr,
+                                         std::function<void(const RepairProgress &)> progress = {});
+    static Outcome<RepairReport> _run_repair(const std::string &in, const std::string &out,
+                                             const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr);
     // Completions carry the load they belong to; one of an earlier load
     // changes nothing.
     void _done_analysis(const Findings &result, quint64 load);
     void _done_clean(const CleanReport &report, const QString &out, quint64 load);
+    void _plan_progress(const RepairProgress &progress, quint64 load);
+    void _done_plan(const RepairPlan &result, quint64 load);
+    // A plan that fails says so under the stat cards; the clean stays.
+    void _fail_plan(const QString &msg, quint64 load);
+    void _done_repair(const RepairReport &report, const QString &out, quint64 load);
     void _show_error(const QString &msg, quint64 load);
     void _open_output();
     // index into findings; a click on a row, or a test, asks for it.
@@ -103,8 +121,8 @@ public:
 
     quint64 load_id() const { return load_id_; }
     bool progress_running() const { return progress_running_; }
-    // Worker threads of the whole process (scans, cleans, the preview's
-    // page drawing) that have not finished.
+    // Worker threads of the whole process (scans, plans, cleans, repairs, the
+    // preview's page drawing) that have not finished.
     static int workers_running();
     // Asks every running worker to stop and waits up to timeout for them;
     // true when none runs any more. Cancelled, a worker ends within moments
@@ -112,6 +130,9 @@ public:
     static bool stop_workers(std::chrono::milliseconds timeout);
     // The cancel flag of the current load's scan, for tests.
     std::shared_ptr<const std::atomic<bool>> scan_cancel_flag() const { return scan_cancel_; }
+    // Whether the current load's plan is being made, and its cancel flag.
+    bool planning() const { return planning_; }
+    std::shared_ptr<const std::atomic<bool>> plan_cancel_flag() const { return plan_cancel_; }
 
 private:
     void _build();
@@ -127,6 +148,8 @@ private:
     void _start_progress();
     void _stop_progress();
     void _set_clean_action(void (App::*action)());
+    void _start_plan(quint64 load);
+    void _update_repair_btn();
     void _clear_table();
     void _show_results(const FindingsSummary &summary);
     void _add_row(int index, const Finding &finding);
@@ -140,6 +163,13 @@ private:
     bool progress_running_ = false;
     quint64 load_id_ = 0;
     std::shared_ptr<std::atomic<bool>> scan_cancel_;
+    std::shared_ptr<std::atomic<bool>> plan_cancel_;
+    bool planning_ = false;
+    std::optional<QString> plan_error_;
+    // A clean or repair of this load is writing its copy.
+    bool writing_ = false;
+    // After a failure or a finished repair, this load repairs no more.
+    bool repair_closed_ = false;
 };
 
 } // namespace orvessa

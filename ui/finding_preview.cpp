@@ -6,6 +6,7 @@
 #include "engine/render.h"
 #include "ui/finding_text.h"
 #include "ui/page_view.h"
+#include "ui/repair_text.h"
 #include "ui/theme.h"
 
 #include <QFile>
@@ -137,6 +138,15 @@ void FindingPreview::_build()
     kind_lbl_ = label(info, "preview_kind", ui_font(12), "meta");
     kind_lbl_->setWordWrap(true);
     box->addWidget(kind_lbl_);
+    repair_lbl_ = label(info, "preview_repair", ui_font(13));
+    repair_source_lbl_ = label(info, "preview_repair_source", ui_font(11), "meta");
+    box->addSpacing(10);
+    for (QLabel *l : {repair_lbl_, repair_source_lbl_}) {
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setFocusPolicy(Qt::NoFocus);
+        box->addWidget(l);
+    }
     box->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -214,10 +224,45 @@ void FindingPreview::clear()
     path_.clear();
     load_ = 0;
     findings_.clear();
+    plan_.reset();
+    plan_error_.reset();
     index_ = -1;
     image_ = QImage();
     image_page_ = 0;
     hide();
+}
+
+void FindingPreview::set_plan(quint64 load, const RepairPlan &plan)
+{
+    // Copied once a load, not at every click.
+    if (load != load_ || plan_)
+        return;
+    plan_ = plan;
+    plan_error_.reset();
+    if (index_ >= 0)
+        _show_repair();
+}
+
+void FindingPreview::set_plan_error(quint64 load, const QString &msg)
+{
+    if (load != load_ || plan_)
+        return;
+    plan_error_ = msg;
+    if (index_ >= 0)
+        _show_repair();
+}
+
+void FindingPreview::_show_repair()
+{
+    const auto i = static_cast<std::size_t>(index_);
+    if (plan_ && i < plan_->findings.size()) {
+        repair_lbl_->setText(repair_reading_text(plan_->findings[i]));
+        repair_source_lbl_->setText(repair_source_text(plan_->findings[i]));
+    } else {
+        repair_lbl_->setText(plan_error_ ? plan_error_text(*plan_error_) : QStringLiteral("Reparación: calculando…"));
+        repair_source_lbl_->clear();
+    }
+    repair_source_lbl_->setVisible(!repair_source_lbl_->text().isEmpty());
 }
 
 QRect FindingPreview::stressed_rect() const
@@ -259,6 +304,7 @@ void FindingPreview::_show_current()
     glyph_lbl_->setText(glyph ? QString::fromUcs4(&c, 1) : QString());
     glyph_lbl_->setVisible(glyph);
     kind_lbl_->setText(kind_text(f.codepoint) + (glyph ? QString() : QStringLiteral(" (no se puede dibujar)")));
+    _show_repair();
     prev_btn_->setEnabled(index_ > 0);
     next_btn_->setEnabled(index_ + 1 < count);
 

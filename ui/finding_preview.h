@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/repair.h"
 #include "engine/scan.h"
 #include "ui/worker.h"
 
@@ -7,6 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +40,11 @@ public:
     void step(int delta);
     // Forgets the document, drops the page being drawn and closes.
     void clear();
+    // What the repair makes of the findings of load, once planned, or why
+    // it cannot say; until then each finding's repair reads as being
+    // worked out. Another load's plan is ignored.
+    void set_plan(quint64 load, const RepairPlan &plan);
+    void set_plan_error(quint64 load, const QString &msg);
 
     // What a test needs to see. current() is -1 while no finding shows;
     // image_page() is 0 while no page is drawn.
@@ -54,6 +62,7 @@ private:
     void _build();
     void _place_beside_main_window();
     void _show_current();
+    void _show_repair();
     void _request_render(int page);
     // The render under way, if any, is cancelled and its outcome ignored.
     void _drop_render();
@@ -67,6 +76,8 @@ private:
     QString path_;
     quint64 load_ = 0;
     Findings findings_;
+    std::optional<RepairPlan> plan_;
+    std::optional<QString> plan_error_;
     int index_ = -1;
     int image_page_ = 0;    // the page of image_
     int pending_page_ = 0;  // the page being drawn, 0 when none
@@ -85,6 +96,8 @@ private:
     QLabel *box_lbl_ = nullptr;
     QLabel *glyph_lbl_ = nullptr;
     QLabel *kind_lbl_ = nullptr;
+    QLabel *repair_lbl_ = nullptr;
+    QLabel *repair_source_lbl_ = nullptr;
     QPushButton *prev_btn_ = nullptr;
     QPushButton *next_btn_ = nullptr;
 };

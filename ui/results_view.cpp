@@ -135,6 +135,10 @@ void App::_show_preview(int index)
     if (!preview)
         preview = new FindingPreview(this);
     preview->show_finding(*pdf_path, load_id_, findings, index);
+    if (plan)
+        preview->set_plan(load_id_, *plan);
+    else if (plan_error_)
+        preview->set_plan_error(load_id_, *plan_error_);
 }
 
 } // namespace orvessa

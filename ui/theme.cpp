@@ -154,7 +154,7 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QPushButton:disabled { background-color: %1; color: %2; }")
              .arg(c(kAccentDisabled), c(kAccentDisabledText)));
     rule(QStringLiteral("QPushButton:focus { outline: none; }"));
-    rule(QStringLiteral("#clean_btn { border-radius: 10px; }"));
+    rule(QStringLiteral("#clean_btn, #repair_btn { border-radius: 10px; padding: 0 8px; }"));
     rule(QStringLiteral("#open_btn { border-radius: 7px; padding: 0; }"));
 
     rule(QStringLiteral("QComboBox#appearance_menu { background-color: %1; color: %2; border: none; border-radius: 6px; padding: 0 8px 0 10px; }")

@@ -52,6 +52,22 @@ Outcome<T> guarded(auto &&work)
     }
 }
 
+// Runs fn(target) on the GUI thread later, from any thread, if target is
+// still alive then.
+template <class Target, class Fn>
+void post(const QPointer<Target> &guard, Fn fn)
+{
+    if (QCoreApplication *loop = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            loop,
+            [guard, fn = std::move(fn)] {
+                if (guard)
+                    fn(*guard);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 // Runs job(cancel) on its own thread and deliver(target, outcome) on the
 // GUI thread. The thread holds no pointer to target: the outcome is posted
 // to the application object, and there the guard tells whether target is

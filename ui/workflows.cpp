@@ -1,4 +1,5 @@
 // Loading, scanning and cleaning: the GUI-thread steps and their workers.
+// The repair's are in repair_workflow.cpp.
 
 #include "ui/app_window.h"
 
@@ -6,6 +7,7 @@
 #include "ui/finding_preview.h"
 #include "ui/size_text.h"
 #include "ui/worker.h"
+#include "ui/workflow_util.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -24,25 +26,7 @@ namespace orvessa {
 
 namespace {
 
-const QString kBusy = QStringLiteral("⌛");
-const QString kFound = QStringLiteral("🔍");
-const QString kDone = QStringLiteral("✅");
-const QString kWarning = QStringLiteral("⚠️");
-const QString kFailed = QStringLiteral("❌");
-
-const QString kCleanLabel = QStringLiteral("✦  Limpiar PDF");
-
-Limits limits_with(const std::atomic<bool> *cancel)
-{
-    Limits limits;
-    limits.cancel = cancel;
-    return limits;
-}
-
-std::string native(const QString &path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+using namespace flow;
 
 // Why a file's size cannot be read, or nothing when it can.
 std::optional<QString> unreadable_size(const QString &path, const QString &name,
@@ -109,7 +93,16 @@ void App::_load_pdf(const QString &path)
     const quint64 load = ++load_id_;
     pdf_path = path;
     findings.clear();
+    plan.reset();
+    plan_error_.reset();
     output_path.reset();
+    writing_ = false;
+    repair_closed_ = false;
+    // The plan of the file this load replaces is of no use any more.
+    planning_ = false;
+    if (plan_cancel_)
+        plan_cancel_->store(true);
+    plan_cancel_.reset();
 
     const QString name = QFileInfo(path).fileName();
     std::uintmax_t size = 0;
@@ -123,6 +116,9 @@ void App::_load_pdf(const QString &path)
     // Its findings are the old file's.
     if (preview)
         preview->clear();
+    plan_lbl->clear();
+    plan_lbl->hide();
+    repair_btn->setEnabled(false);
     clean_btn->setEnabled(false);
     clean_btn->setText(kCleanLabel);
     _set_clean_action(&App::do_clean);
@@ -174,6 +170,9 @@ void App::_done_analysis(const Findings &result, quint64 load)
         _set_status(kFound, QStringLiteral("%1 símbolo(s) detectados en %2 página(s)")
                                 .arg(QString::number(summary.count), QString::number(summary.pages_affected)));
         clean_btn->setEnabled(true);
+        // Findings handed over without a file (as tests do) have nothing to plan.
+        if (pdf_path)
+            _start_plan(load);
     }
 }
 
@@ -183,6 +182,9 @@ void App::_show_error(const QString &msg, quint64 load)
         return;
     _stop_progress();
     _hide({progress});
+    writing_ = false;
+    repair_closed_ = true;
+    _update_repair_btn();
     _set_status(kFailed, QStringLiteral("Error: ") + msg);
 }
 
@@ -190,9 +192,11 @@ void App::do_clean()
 {
     if (!pdf_path)
         return;
-    const QString out = QFile::decodeName(QByteArray::fromStdString(clean_output_path(native(*pdf_path))));
+    const QString out = from_native(clean_output_path(native(*pdf_path)));
     output_path = out;
     clean_btn->setEnabled(false);
+    writing_ = true;
+    _update_repair_btn();
     _show(progress, 3, Sticky::EW, 20, {0, 6});
     _start_progress();
     _set_status(kBusy, QStringLiteral("Aplicando correcciones…"));
@@ -226,8 +230,10 @@ void App::_done_clean(const CleanReport &report, const QString &out, quint64 loa
         return;
     _stop_progress();
     _hide({progress});
+    writing_ = false;
+    _update_repair_btn();
     clean_btn->setEnabled(true);
-    clean_btn->setText(QStringLiteral("✦  Abrir otro PDF"));
+    clean_btn->setText(kPickAnother);
     _set_clean_action(&App::pick_file);
     QString msg = QStringLiteral("%1 símbolo(s) eliminados  →  %2")
                       .arg(QString::number(report.removed), QFileInfo(out).fileName());

@@ -137,6 +137,8 @@ void PreviewTest::row_click_opens_the_finding()
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     app._on_drop(write_corners(dir));
     QTRY_COMPARE_WITH_TIMEOUT(rows(app).size(), 2, 10000);
+    // The plan that follows the scan is not the click's doing.
+    QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
     QFrame *r = rows(app).value(row);
     QCOMPARE(r->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(r->toolTip(), QStringLiteral("Ver este símbolo en la página"));

@@ -4,6 +4,7 @@
 // writes the PDF to OUT_DIR, to walk the window by hand.
 
 #include "pdf_writer.h"
+#include "repair_fixture.h"
 #include "ui/app_window.h"
 #include "ui/finding_preview.h"
 #include "ui/start_up.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace orvessa;
 
@@ -42,22 +44,65 @@ void save(QWidget &window, const QString &dir, const QString &name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
+struct Line {
+    bool bullet;
+    std::u32string text;
+};
+
+// A report as a word processor writes it: its accents and its bullets
+// print, and its text layer reads them as U+FFFD and private use.
+uitest::BrokenPdf report_pdf()
+{
+    const Line lines[] = {
+        {false, U"Resumen de gestión del trimestre"}, {true, U"Ventas netas: 1.245.000 €"},
+        {true, U"Margen bruto del 41 %"},           {false, U"Evolución de los gastos de personal"},
+        {true, U"Contratación en el área técnica"}, {false, U"Notas al cierre del período"},
+    };
+    uitest::BrokenPdf pdf;
+    for (int page = 0; page < 4; ++page) {
+        auto &runs = pdf.pages.emplace_back();
+        for (int i = 0; i < 6; ++i) {
+            const Line &line = lines[(i + page) % 6];
+            const double y = 720.0 - 22 * i - 9 * page;
+            if (line.bullet)
+                runs.push_back({72, y, 12, uitest::FixtureFont::symbol, U"•"});
+            runs.push_back({line.bullet ? 86.0 : 72.0, y, 12, uitest::FixtureFont::helvetica, line.text});
+        }
+    }
+    pdf.helvetica_reads = {{U'ó', U'\uFFFD'}, {U'é', U'\uFFFD'}, {U'í', U'\uFFFD'}, {U'€', U'\uE000'}};
+    pdf.symbol_reads = {{U'•', U'\uF0B7'}};
+    return pdf;
+}
+
 std::string write_report(const std::string &dir)
 {
-    testing::PdfWriter w;
-    const std::u32string lines[] = {
-        U"Resumen \uE001del trimestre",      U"Ventas \uFFFD netas: 1.245.000",
-        U"Margen \uF0B7 bruto \uF0B7 41%",   U"Gastos\u0007 de personal",
-        U"Cuadro \uE001\uE001 comparativo",  U"Notas \uFFFD al cierre",
-    };
-    for (int page = 0; page < 4; ++page) {
-        auto &p = w.add_page();
-        for (int i = 0; i < 6; ++i)
-            p.text.push_back({72, 720.0 - 22 * i - 9 * page, 12, lines[(i + page) % 6]});
-    }
     const std::string path = dir + "/informe-trimestral.pdf";
-    w.save(path);
+    report_pdf().save(path);
     return path;
+}
+
+// What a planner that knows the fixture makes of it: each corrupt glyph in
+// drawing order, which is the scan's order here.
+std::optional<RepairPlan> fixture_plan(std::size_t findings)
+{
+    const uitest::BrokenPdf pdf = report_pdf();
+    RepairPlan plan;
+    for (const auto &runs : pdf.pages)
+        for (const uitest::BrokenRun &run : runs) {
+            const bool symbol = run.font == uitest::FixtureFont::symbol;
+            const auto &reads = symbol ? pdf.symbol_reads : pdf.helvetica_reads;
+            for (const char32_t c : run.text) {
+                if (!reads.contains(c))
+                    continue;
+                PlannedFinding f;
+                f.text = std::u32string(1, c);
+                f.source = symbol ? RepairSource::symbol_table : RepairSource::glyph_name;
+                plan.findings.push_back(f);
+            }
+        }
+    if (plan.findings.size() != findings)
+        return std::nullopt;
+    return plan;
 }
 
 } // namespace
@@ -89,15 +134,27 @@ int main(int argc, char *argv[])
     app._on_drop(report);
     if (all)
         save(app, out, QStringLiteral("state-scanning.png"));
-    if (!wait_for([&] { return !app.progress_running(); }))
+    if (!wait_for([&] { return !app.progress_running() && !app.planning(); }))
         return 1;
+    // Until the engine's planner knows the fixture's glyphs, the window is
+    // shown what it will say of them.
+    const bool staged = !app.plan || app.plan->repairable() == 0;
+    if (staged) {
+        const std::optional<RepairPlan> plan = fixture_plan(app.findings.size());
+        if (!plan) {
+            std::fprintf(stderr, "the scan does not find the fixture's glyphs in drawing order\n");
+            return 1;
+        }
+        std::fprintf(stderr, "the planner repairs nothing yet: the plan and the repair's report are the fixture's own\n");
+        app._done_plan(*plan, app.load_id());
+    }
     save(app, out, QStringLiteral("screenshot-light.png"));
     app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
     save(app, out, QStringLiteral("screenshot-dark.png"));
 
     app.appearance_menu->setCurrentText(QStringLiteral("Light"));
-    // The third row's symbol, as a click on it shows it.
-    app._show_preview(2);
+    // The second row's bullet, as a click on it shows it.
+    app._show_preview(1);
     app.preview->resize(720, 520);
     if (!wait_for([&] { return app.preview->image_page() != 0; }))
         return 1;
@@ -109,6 +166,28 @@ int main(int argc, char *argv[])
     }
     app.preview->close();
 
+    if (staged) {
+        const int n = app.plan->repairable();
+        app._done_repair(RepairReport{n, static_cast<int>(app.findings.size()) - n, 0, 0, {}, 2},
+                         QString::fromStdString(repair_output_path(report.toStdString())), app.load_id());
+    } else {
+        app.do_repair();
+        if (!wait_for([&] { return !app.progress_running(); }))
+            return 1;
+    }
+    save(app, out, QStringLiteral("screenshot-repaired.png"));
+    if (all) {
+        app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
+        save(app, out, QStringLiteral("state-repaired-dark.png"));
+        app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    }
+
+    // The clean, of the same file loaded again.
+    app._on_drop(report);
+    if (!wait_for([&] { return !app.progress_running() && !app.planning(); }))
+        return 1;
+    if (staged)
+        app._done_plan(*fixture_plan(app.findings.size()), app.load_id());
     app.do_clean();
     if (!wait_for([&] { return !app.progress_running(); }))
         return 1;

@@ -91,7 +91,11 @@ void enter(App &app, State s, const testing::TempDir &dir)
         return wait_status_icon(app, QStringLiteral("✅"));
     case State::Findings:
         app._on_drop(write_report(dir));
-        return wait_status_icon(app, QStringLiteral("🔍"));
+        wait_status_icon(app, QStringLiteral("🔍"));
+        // Its plan follows the scan.
+        if (!QTest::currentTestFailed())
+            QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
+        return;
     case State::ScanFailed:
         app._on_drop(write_broken(dir));
         return wait_status_icon(app, QStringLiteral("❌"));
@@ -144,6 +148,9 @@ QStringList snapshot(const App &app)
         QStringLiteral("table=") + yes(placed(app.table)) +
             QStringLiteral(" %1").arg(app.table_body->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size()),
         QStringLiteral("clean_btn=") + app.clean_btn->text() + QLatin1Char(' ') + yes(app.clean_btn->isEnabled()),
+        QStringLiteral("plan=") + (app.plan ? QStringLiteral("%1").arg(app.plan->findings.size()) : QStringLiteral("<none>")) +
+            QLatin1Char(' ') + yes(placed(app.plan_lbl)) + QLatin1Char(' ') + app.plan_lbl->text(),
+        QStringLiteral("repair_btn=") + app.repair_btn->text() + QLatin1Char(' ') + yes(app.repair_btn->isEnabled()),
     };
 }
 
@@ -153,6 +160,20 @@ Findings synthetic_findings(int count)
     for (int i = 0; i < count; ++i)
         out.push_back({1 + i / 10, 0xE000 + i % 7, {72.0 + i, 100.5, 78.3 + i, 112.1}});
     return out;
+}
+
+RepairPlan synthetic_plan(int count, int repairable)
+{
+    RepairPlan plan;
+    for (int i = 0; i < count; ++i) {
+        PlannedFinding f;
+        if (i < repairable) {
+            f.text = U"•";
+            f.source = RepairSource::symbol_table;
+        }
+        plan.findings.push_back(f);
+    }
+    return plan;
 }
 
 } // namespace orvessa::uitest

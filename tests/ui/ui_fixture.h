@@ -44,6 +44,10 @@ QStringList snapshot(const App &app);
 
 Findings synthetic_findings(int count);
 
+// A plan for count findings of which the first repairable ones read as
+// "•" from the symbol table and the rest print with no known text.
+RepairPlan synthetic_plan(int count, int repairable);
+
 } // namespace orvessa::uitest
 
 Q_DECLARE_METATYPE(orvessa::uitest::State)

@@ -4,6 +4,7 @@
 
 #include "ui/start_up.h"
 #include "ui/system_scheme.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -86,6 +88,9 @@ private Q_SLOTS:
     void widgets_named();
     void only_table_grows();
     void set_status_hides_open();
+    void actions_share_the_row_data();
+    void actions_share_the_row();
+    void plan_line_under_the_cards();
     void emoji_in_colour();
     void qt_dialogs_in_spanish();
     void system_scheme_data();
@@ -130,6 +135,7 @@ void WindowTest::widgets_named()
         {"clean_btn", app.clean_btn},       {"status_bar", app.status_bar},
         {"status_icon_lbl", app.status_icon_lbl}, {"status_lbl", app.status_lbl},
         {"open_btn", app.open_btn},         {"appearance_menu", app.appearance_menu},
+        {"plan_lbl", app.plan_lbl},         {"repair_btn", app.repair_btn},
     };
     for (const auto &[name, widget] : members)
         QVERIFY2(widget && app.findChild<QWidget *>(QLatin1String(name)) == widget, name);
@@ -178,6 +184,86 @@ void WindowTest::set_status_hides_open()
     QVERIFY(!placed(app.open_btn));
     QVERIFY(app.status_icon_lbl->text().isEmpty());
     QVERIFY(app.status_lbl->text().isEmpty());
+}
+
+void WindowTest::actions_share_the_row_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("state");  // 0 idle, 1 nothing found (the clean's longest text), 2 cleaned
+    QTest::addColumn<bool>("even");
+    QTest::newRow("default width") << 560 << 0 << true;
+    QTest::newRow("default width, longest text") << 560 << 1 << true;
+    QTest::newRow("narrowest, cleaned") << 460 << 2 << true;
+    QTest::newRow("narrowest, longest text") << 460 << 1 << false;
+}
+
+void WindowTest::actions_share_the_row()
+{
+    QFETCH(int, width);
+    QFETCH(int, state);
+    QFETCH(bool, even);
+    App app;
+    app.set_appearance_mode(QStringLiteral("Light"));
+    if (state == 1)
+        app._done_analysis({}, app.load_id());
+    if (state == 2)
+        app._done_clean(CleanReport{1, 0, {}}, QStringLiteral("/x/a_clean.pdf"), app.load_id());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    app.resize(width, 680);
+    QTRY_COMPARE(app.size(), QSize(width, 680));
+
+    const QRect repair = app.repair_btn->geometry();
+    const QRect clean = app.clean_btn->geometry();
+    // Repair on the left, the clean on the right, one row, the frame's width.
+    QCOMPARE(repair.top(), clean.top());
+    QCOMPARE(repair.height(), 44);
+    QCOMPARE(clean.height(), 44);
+    QCOMPARE(repair.left(), 0);
+    QCOMPARE(clean.right(), app.action_frame->width() - 1);
+    QCOMPARE(clean.left() - repair.right() - 1, 8);
+    QCOMPARE(app.repair_btn->font(), app.clean_btn->font());
+    if (even)
+        QCOMPARE(repair.width(), clean.width());
+    // No text is cut, however narrow the window.
+    for (const QPushButton *b : {app.repair_btn, app.clean_btn})
+        QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 16 <= b->width(), qPrintable(b->text()));
+    const QImage shot = app.grab().toImage();
+    for (const QPushButton *b : {app.repair_btn, app.clean_btn}) {
+        const QRect r(b->mapTo(&app, QPoint(0, 0)), b->size());
+        // Outside a corner of radius 10; a radius of 6 would cover it.
+        const QColor corner = shot.pixelColor(r.topLeft() + QPoint(2, 2));
+        QVERIFY2(qAbs(corner.red() - 0xFB) + qAbs(corner.green() - 0xFB) + qAbs(corner.blue() - 0xFC) < 12,
+                 qPrintable(corner.name()));
+        if (!b->isEnabled())
+            QCOMPARE(shot.pixelColor(r.topLeft() + QPoint(10, 10)), QColor("#BCD4EA"));
+    }
+}
+
+void WindowTest::plan_line_under_the_cards()
+{
+    App app;
+    app._done_analysis(synthetic_findings(3), app.load_id());
+    // No file: no plan is made, and the line waits to be given one.
+    QVERIFY(!placed(app.plan_lbl));
+    app._done_plan(synthetic_plan(3, 1), app.load_id());
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QVERIFY(placed(app.plan_lbl));
+    QCOMPARE(app.plan_lbl->parentWidget(), app.stats_frame);
+    const QLabel *card_value = app.stat_count;
+    QVERIFY(app.plan_lbl->mapTo(&app, QPoint(0, 0)).y() > card_value->parentWidget()->mapTo(&app, QPoint(0, card_value->parentWidget()->height())).y() - 1);
+    QCOMPARE(app.plan_lbl->font().pixelSize(), 11);
+    // The stat captions' colours.
+    const QLabel *caption = card_value->parentWidget()->findChildren<QLabel *>().value(1);
+    for (const char *mode : {"Light", "Dark"}) {
+        app.set_appearance_mode(QLatin1String(mode));
+        QCOMPARE(app.plan_lbl->palette().color(QPalette::WindowText), caption->palette().color(QPalette::WindowText));
+    }
+    app.set_appearance_mode(QStringLiteral("Light"));
+    QCOMPARE(app.plan_lbl->palette().color(QPalette::WindowText), x11_color("gray50"));
+    app.set_appearance_mode(QStringLiteral("Dark"));
+    QCOMPARE(app.plan_lbl->palette().color(QPalette::WindowText), x11_color("gray55"));
 }
 
 void WindowTest::emoji_in_colour()

@@ -1,0 +1,101 @@
+#include "ui/repair_text.h"
+
+#include <QChar>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace orvessa {
+
+namespace {
+
+bool shows(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QString plan_summary_text(const RepairPlan &plan)
+{
+    return QStringLiteral("%1 se ven impresos · %2 reparables").arg(plan.printed()).arg(plan.repairable());
+}
+
+QString plan_progress_text(const RepairProgress &progress)
+{
+    if (progress.stage != RepairProgress::Stage::recognising)
+        return QStringLiteral("Leyendo las fuentes…");
+    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
+    return QStringLiteral("Reconociendo glifos… %1 %").arg(percent);
+}
+
+QString plan_error_text(const QString &msg)
+{
+    return QStringLiteral("No se puede preparar la reparación: ") + msg;
+}
+
+QString visible_text(const std::u32string &text)
+{
+    QStringList parts;
+    QString run;
+    for (const char32_t c : text) {
+        if (shows(c)) {
+            run += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        if (!run.isEmpty())
+            parts << std::exchange(run, QString());
+        parts << (c == U' ' ? QStringLiteral("espacio")
+                            : QString::fromStdString(code_label(static_cast<int>(c))));
+    }
+    if (!run.isEmpty())
+        parts << run;
+    return parts.join(QStringLiteral(" + "));
+}
+
+QString repair_reading_text(const PlannedFinding &f)
+{
+    if (f.repairable())
+        return QStringLiteral("Se leerá como: «%1»").arg(visible_text(f.text));
+    if (f.use == GlyphUse::nothing)
+        return QStringLiteral("No se puede reparar: no se imprime");
+    return QStringLiteral("No se puede reparar: sin fuente fiable");
+}
+
+QString repair_source_text(const PlannedFinding &f)
+{
+    if (!f.repairable())
+        return {};
+    switch (f.source) {
+    case RepairSource::glyph_name:
+        return QStringLiteral("nombre del glifo");
+    case RepairSource::font_cmap:
+        return QStringLiteral("tabla de la fuente");
+    case RepairSource::symbol_table:
+        return QStringLiteral("tabla de símbolos");
+    case RepairSource::blank_space:
+        return QStringLiteral("espacio en blanco");
+    case RepairSource::recognised:
+        return QStringLiteral("reconocido: %1 de %2 votos").arg(f.agreeing).arg(f.votes) +
+               (f.isolated ? QStringLiteral(" (aislado)") : QString());
+    case RepairSource::none:
+        break;
+    }
+    return {};
+}
+
+} // namespace orvessa

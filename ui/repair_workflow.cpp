@@ -1,0 +1,171 @@
+// The repair: its plan, made in the background after every scan that finds
+// something, and the repaired copy the user asks for.
+
+#include "ui/app_window.h"
+
+#include "ui/finding_preview.h"
+#include "ui/repair_text.h"
+#include "ui/workflow_util.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace orvessa {
+
+using namespace flow;
+
+namespace {
+
+// A progress callback that hands on a step only when its text would change,
+// so a long recognition does not flood the GUI thread.
+std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 load)
+{
+    QPointer<App> guard(app);
+    std::optional<std::pair<RepairProgress::Stage, int>> last;
+    return [guard, load, last](const RepairProgress &p) mutable {
+        const std::pair step(p.stage, static_cast<int>(std::floor(p.fraction * 100)));
+        if (last == step)
+            return;
+        last = step;
+        worker::post(guard, [p, load](App &a) { a._plan_progress(p, load); });
+    };
+}
+
+} // namespace
+
+void App::_start_plan(quint64 load)
+{
+    // Findings handed over again (tests and benchmarks do) replace the plan under way.
+    if (plan_cancel_)
+        plan_cancel_->store(true);
+    planning_ = true;
+    plan_lbl->setText(plan_progress_text({RepairProgress::Stage::reading_fonts, 0}));
+    plan_lbl->show();
+    plan_cancel_ = std::make_shared<std::atomic<bool>>(false);
+    worker::start(
+        this, plan_cancel_,
+        [path = native(*pdf_path), list = findings, progress = progress_poster(this, load)](
+            const std::atomic<bool> *cancel) { return _run_plan(path, list, cancel, progress); },
+        [load, cancel = plan_cancel_](App &app, const Outcome<RepairPlan> &outcome) {
+            // A plan replaced by another of the same load ends cancelled.
+            if (cancel->load())
+                return;
+            if (const auto *result = std::get_if<RepairPlan>(&outcome))
+                app._done_plan(*result, load);
+            else
+                app._fail_plan(QString::fromStdString(std::get<std::string>(outcome)), load);
+        });
+}
+
+Outcome<RepairPlan> App::_run_plan(const std::string &path, const Findings &list, const std::atomic<bool> *cancel,
+                                   std::function<void(const RepairProgress &)> progress)
+{
+    RepairOptions options;
+    options.limits = limits_with(cancel);
+    options.progress = std::move(progress);
+    return worker::guarded<RepairPlan>([&] { return plan_repair(path, list, options); });
+}
+
+void App::_plan_progress(const RepairProgress &p, quint64 load)
+{
+    if (load != load_id_ || !planning_)
+        return;
+    plan_lbl->setText(plan_progress_text(p));
+}
+
+void App::_done_plan(const RepairPlan &result, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    planning_ = false;
+    plan_cancel_.reset();
+    plan = result;
+    plan_lbl->setText(plan_summary_text(*plan));
+    plan_lbl->show();
+    if (preview)
+        preview->set_plan(load, *plan);
+    _update_repair_btn();
+}
+
+void App::_fail_plan(const QString &msg, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    planning_ = false;
+    plan_cancel_.reset();
+    plan_error_ = msg;
+    plan_lbl->setText(plan_error_text(msg));
+    plan_lbl->show();
+    if (preview)
+        preview->set_plan_error(load, msg);
+}
+
+void App::_update_repair_btn()
+{
+    repair_btn->setEnabled(plan && plan->repairable() > 0 && !writing_ && !repair_closed_);
+}
+
+void App::do_repair()
+{
+    if (!pdf_path || !plan)
+        return;
+    const QString out = from_native(repair_output_path(native(*pdf_path)));
+    output_path = out;
+    clean_btn->setEnabled(false);
+    writing_ = true;
+    _update_repair_btn();
+    _show(progress, 3, Sticky::EW, 20, {0, 6});
+    _start_progress();
+    _set_status(kBusy, QStringLiteral("Reparando texto…"));
+    const quint64 load = load_id_;
+    // As a clean: it runs to its end even if another file is loaded
+    // meanwhile; only closing the window stops it.
+    worker::start(
+        this, std::make_shared<std::atomic<bool>>(false),
+        [in = native(*pdf_path), out_native = native(out), planned = *plan](const std::atomic<bool> *cancel) {
+            return _run_repair(in, out_native, planned, cancel);
+        },
+        [load, out](App &app, const Outcome<RepairReport> &outcome) {
+            if (const auto *report = std::get_if<RepairReport>(&outcome))
+                app._done_repair(*report, out, load);
+            else
+                app._show_error(QString::fromStdString(std::get<std::string>(outcome)), load);
+        });
+}
+
+Outcome<RepairReport> App::_run_repair(const std::string &in, const std::string &out, const RepairPlan &planned,
+                                       const std::atomic<bool> *cancel)
+{
+    RepairOptions options;
+    options.limits = limits_with(cancel);
+    return worker::guarded<RepairReport>([&] { return repair_pdf_checked(in, out, planned, options); });
+}
+
+void App::_done_repair(const RepairReport &report, const QString &out, quint64 load)
+{
+    if (load != load_id_)
+        return;
+    _stop_progress();
+    _hide({progress});
+    writing_ = false;
+    // Done for this file: a second repair would write the same copy.
+    repair_closed_ = true;
+    _update_repair_btn();
+    clean_btn->setEnabled(true);
+    clean_btn->setText(kPickAnother);
+    _set_clean_action(&App::pick_file);
+    QString msg = QStringLiteral("%1 símbolo(s) reparados  →  %2")
+                      .arg(QString::number(report.repaired), QFileInfo(out).fileName());
+    if (report.left > 0)
+        msg += QStringLiteral("  ·  %1 sin reparar").arg(report.left);
+    _set_status(report.left > 0 ? kWarning : kDone, msg, true);
+}
+
+} // namespace orvessa
