@@ -7,6 +7,10 @@ set(ORVESSA_DEB_RUNTIME_DATA
     fonts-noto-color-emoji  # the status line's icons
     qt6-translations-l10n   # Qt's own dialogs in Spanish
     xdg-utils               # "Abrir" opens the copy with xdg-open
+    # What the repair reads glyph shapes with: Latin, and the scripts that a
+    # document's readable text or /Lang can call for.
+    tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
+    tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
 )
 
 set(_doc "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
