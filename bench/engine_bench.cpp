@@ -1,5 +1,5 @@
-// Scan, clean and scan memory of the 1500-page document, each against the
-// one-thread MuPDF reference of the same run.
+// Scan, clean, repair and scan memory of the 1500-page document, each
+// against the one-thread MuPDF reference of the same run.
 
 #include "engine_bench.h"
 
@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "pdf_writer.h"
 #include "reference.h"
+#include "repair.h"
 #include "scan.h"
 
 #include <cstdio>
@@ -54,6 +55,10 @@ int child_run(const std::string &what, const std::string &path)
     } else if (what == "clean") {
         const CleanReport r = clean_pdf_checked(path, path + ".clean.pdf", scan_pdf(path).findings);
         std::printf("removed %d remaining %d\n", r.removed, r.remaining);
+    } else if (what == "repair") {
+        const Findings findings = scan_pdf(path).findings;
+        const RepairReport r = repair_pdf_checked(path, path + ".fixed.pdf", plan_repair(path, findings));
+        std::printf("repaired %d left %d\n", r.repaired, r.left);
     } else if (what != "idle") {  // idle: the process alone, libraries and no document
         throw std::invalid_argument("unknown child: " + what);
     }
@@ -92,6 +97,19 @@ void run_ratios(const Options &opt)
                                  std::to_string(ref_marks));
     if (!scan_pdf(ref_out).findings.empty() || !scan_pdf(our_out).findings.empty())
         throw std::runtime_error("a cleaned copy still holds findings");
+
+    // The repair touches only fonts: it should cost less than a clean.
+    RepairReport repaired;
+    const Paired repair = interleaved(
+        opt.runs, [&] { ref_marks = reference_clean(doc, ref_out); },
+        [&] {
+            const Findings findings = scan_pdf(doc).findings;
+            repaired = repair_pdf_checked(doc, opt.folder + "/doc-1500_fixed.pdf", plan_repair(doc, findings));
+        });
+    print_row({"repair wall time (scan, plan, copy, check) / one-thread clean reference", ms(repair.ours),
+               ms(repair.ref), fixed(repair.ratio, 2), "≤ 1.0", repair.ratio <= 1.0});
+    if (repaired.repaired != kPages)
+        throw std::runtime_error("repair repaired " + std::to_string(repaired.repaired));
 
     std::vector<double> ours, ref, ratio;
     for (int i = 0; i < opt.runs; ++i) {

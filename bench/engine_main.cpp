@@ -1,4 +1,4 @@
-// bench_engine [--runs N] [--growth-data FILE]
+// bench_engine [--runs N] [--growth-data FILE] [--only ratios|growth]
 //   prints the engine's figures against the MuPDF references of the same run
 // bench_engine --write-document PATH PAGES FINDINGS_PER_PAGE
 // bench_engine --child scan|ref|clean|ref-clean|idle PATH
@@ -28,20 +28,25 @@ int main(int argc, char **argv)
         }
 
         Options opt;
+        std::string only;
         for (int i = 1; i + 1 < argc; i += 2) {
             const std::string key = argv[i];
             if (key == "--runs")
                 opt.runs = std::max(1, std::atoi(argv[i + 1]));
             else if (key == "--growth-data")
                 opt.growth_data = argv[i + 1];
+            else if (key == "--only")
+                only = argv[i + 1];
             else
                 throw std::invalid_argument("unknown option " + key);
         }
         const orvessa::testing::TempDir dir;
         opt.folder = dir.path();
         print_header();
-        run_ratios(opt);
-        run_growth(opt);
+        if (only != "growth")
+            run_ratios(opt);
+        if (only != "ratios")
+            run_growth(opt);
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_engine: %s\n", e.what());

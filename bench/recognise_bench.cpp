@@ -1,5 +1,5 @@
-// The recognition of glyph shapes on a real file and on a generated one,
-// against Tesseract reading every page of them.
+// The repair of a real file and of a generated one whose glyphs only their
+// shapes tell, against Tesseract reading every page of them.
 
 #include "recognise_bench.h"
 
@@ -8,6 +8,8 @@
 #include "mupdf.h"
 #include "pdf_writer.h"
 #include "recognise.h"
+#include "repair.h"
+#include "scan.h"
 
 #include <chrono>
 #include <cstdio>
@@ -88,6 +90,30 @@ Counts count(const std::vector<UnknownGlyph> &glyphs, const std::vector<std::opt
     return c;
 }
 
+// What a user runs: the scan, the plan (recognition included) and the
+// repaired copy with its check.
+RepairReport repair_document(const std::string &path, RepairPlan &plan)
+{
+    RepairOptions ro;
+    ro.languages = options_for(path).languages;
+    plan = plan_repair(path, scan_pdf(path).findings, ro);
+    return repair_pdf_checked(path, path + ".fixed.pdf", plan, ro);
+}
+
+// The plan's text for each of the fixture's codes, as recognitions.
+std::vector<std::optional<Recognition>> planned_texts(const RepairPlan &plan, const std::vector<int> &codes)
+{
+    std::vector<std::optional<Recognition>> out;
+    for (const int code : codes) {
+        std::optional<Recognition> r;
+        for (const FontRepair &f : plan.fonts)
+            if (const auto it = f.mapping.find(static_cast<unsigned>(code)); it != f.mapping.end())
+                r = Recognition{it->second, 1, 1, false};
+        out.push_back(r);
+    }
+    return out;
+}
+
 void one_document(const std::string &name, const std::string &path, int reference_step, const RecogniseOptions &opt,
                   const testing::FontFixture *fixture)
 {
@@ -95,25 +121,31 @@ void one_document(const std::string &name, const std::string &path, int referenc
     std::vector<int> codes;
     const std::vector<UnknownGlyph> glyphs =
         fixture ? testing::fixture_glyphs(path, *fixture, codes) : survey_glyphs(path, labels);
-    const RecognitionOptions ro = options_for(path);
-    std::vector<std::optional<Recognition>> result;
+    RepairPlan plan;
+    RepairReport report;
     int pages_read = 0;
     const Paired t = interleaved(
         opt.runs, [&] { pages_read = reference_ocr(path, reference_step); },
-        [&] { result = recognise_glyphs(path, glyphs, ro); });
+        [&] { report = repair_document(path, plan); });
+    std::vector<std::optional<Recognition>> result(glyphs.size());
+    if (fixture)
+        result = planned_texts(plan, codes);
     const int pages = [&] {
         const mu::Context ctx;
         return mu::call(ctx, pdf_count_pages, mu::open_pdf(ctx, path.c_str()).get());
     }();
     const double ref_all = t.ref * pages / pages_read;
     const double ratio = t.ours / ref_all;
-    const Counts c = count(glyphs, result);
-    print_row({"recognition / Tesseract over every page, " + name, ms(t.ours), ms(ref_all), fixed(ratio, 3), "≤ 0.25",
-               ratio <= 0.25});
-    print_note(name + ": " + std::to_string(pages) + " pages, " + std::to_string(c.glyphs) + " glyphs in " +
-               std::to_string(c.occurrences) + " chars; recognised " + std::to_string(c.recognised) + " (" +
-               std::to_string(c.isolated) + " alone, " + std::to_string(c.unanimous) + " unanimous), covering " +
-               std::to_string(c.covered) + " chars" +
+    print_row({"repair (scan, plan, recognition, copy, check) / Tesseract over every page, " + name, ms(t.ours),
+               ms(ref_all), fixed(ratio, 3), "≤ 0.25", ratio <= 0.25});
+    const auto by = [&](RepairSource s) {
+        const auto it = report.by_source.find(s);
+        return std::to_string(it == report.by_source.end() ? 0 : it->second);
+    };
+    print_note(name + ": " + std::to_string(pages) + " pages, " + std::to_string(plan.findings.size()) +
+               " findings; repaired " + std::to_string(report.repaired) + " (recognised " +
+               by(RepairSource::recognised) + ", blank spaces " + by(RepairSource::blank_space) + "), left " +
+               std::to_string(report.left) +
                (pages_read < pages ? "; reference timed on " + std::to_string(pages_read) + " pages and scaled" : ""));
     if (fixture)
         print_note(name + ": text right after the mapping " +
@@ -126,7 +158,7 @@ void one_document(const std::string &name, const std::string &path, int referenc
         ratios.push_back(ours.back() / ref.back());
     }
     const double r = median(ratios);
-    print_row({"peak memory of the recognition / of Tesseract page by page, " + name, mib(median(ours)),
+    print_row({"peak memory of the repair / of Tesseract page by page, " + name, mib(median(ours)),
                mib(median(ref)), fixed(r, 2), "≤ 1.5", r <= 1.5});
 }
 
@@ -194,9 +226,8 @@ int survey(const std::string &path, bool text)
 int recognise_child(const std::string &what, const std::string &path, int step)
 {
     if (what == "ours") {
-        std::vector<SurveyedGlyph> labels;
-        const std::vector<UnknownGlyph> glyphs = survey_glyphs(path, labels);
-        recognise_glyphs(path, glyphs, options_for(path));
+        RepairPlan plan;
+        repair_document(path, plan);
     } else if (what == "ref") {
         reference_ocr(path, step);
     } else {

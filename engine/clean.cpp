@@ -217,7 +217,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     std::vector<std::vector<fz_point>> origins(groups.size());
     for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
                            [&](fz_context *c, pdf_document *d, int i) {
-                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::text), groups[i]);
+                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::findings), groups[i]);
                            });
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))

@@ -84,7 +84,7 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
     r.bounds = mu::call(ctx, fz_bound_page, &page->super);
     mu::StextPage text;
     const bool everything = what == Reading::everything;
-    const bool glyphs = what != Reading::text || !controls.empty();
+    const bool glyphs = what == Reading::glyphs || everything || !controls.empty();
     if (!glyphs) {
         text = mu::extract_text(ctx, page.get());
     } else {
@@ -96,7 +96,8 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
     // Glyphs by where they are drawn: the extraction's characters carry no
     // code, but their font and pen position lead to the glyph.
     std::unordered_map<OriginKey, int, OriginHash> glyph_at;
-    if (what != Reading::text)
+    const bool link_glyphs = what == Reading::glyphs || everything;
+    if (link_glyphs)
         for (std::size_t i = 0; i < r.draw.ops.size(); ++i) {
             const DrawOp &op = r.draw.ops[i];
             if (op.kind == DrawOp::Kind::glyph && op.font >= 0 && op.gid >= 0)
@@ -125,11 +126,16 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
     }
 
     std::unordered_set<const OriginKey *> reported;
+    const bool all_chars = what != Reading::findings;
     mu::for_each_char(text.get(), [&](int cp, const fz_stext_char &c) {
+        // Most characters are neither wanted nor corrupt: no box for them.
+        if (!all_chars && declared.empty() && !is_garbage_char(static_cast<char32_t>(cp)))
+            return;
         fz_rect box;
         if (!mu::char_box(c, box))
             return;
-        r.chars.push_back(TextChar{cp, box, c.origin});
+        if (all_chars)
+            r.chars.push_back(TextChar{cp, box, c.origin});
         int code = cp;
         if (!declared.empty()) {
             const auto it = declared.find(origin_key(c.font, c.origin.x, c.origin.y));
@@ -140,7 +146,7 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
         if (is_garbage_char(static_cast<char32_t>(code))) {
             r.findings.push_back(Finding{index + 1, code, rounded_box(box)});
             r.origins.push_back(c.origin);
-            if (what != Reading::text) {
+            if (link_glyphs) {
                 // The glyph must be what the character shows: a character
                 // that an /ActualText put at the glyph's place is no glyph's.
                 const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
@@ -155,7 +161,7 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
 
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)
 {
-    PageReading r = read_page(ctx, doc, index, Reading::text);
+    PageReading r = read_page(ctx, doc, index, Reading::findings);
     out.insert(out.end(), r.findings.begin(), r.findings.end());
 }
 

@@ -31,7 +31,8 @@ struct PageReading {
 };
 
 enum class Reading {
-    text,        // the characters and findings alone
+    findings,    // the findings alone, with their glyphs' pen positions
+    text,        // also every character
     glyphs,      // also every glyph drawn, with its font, code and place
     everything,  // also everything else the page draws, its annotations included
 };

@@ -49,9 +49,10 @@ log="$work/log"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build=$(cd "$build" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-mupdf_dir=$(sed -n 's/^ORVESSA_MUPDF_DIR:PATH=//p' "$build/CMakeCache.txt")
-mupdf_version=$(cat "$mupdf_dir/version")
+# The version the recipe pins; the binary names MuPDF's own, without Debian's suffix.
+mupdf_version=$(sed -n 's/^set(ORVESSA_MUPDF_VERSION "\([^"]*\)")$/\1/p' cmake/MuPDF.cmake)
 mupdf_version=${mupdf_version%%+*}
+[ -n "$mupdf_version" ] || fail "no MuPDF version in cmake/MuPDF.cmake"
 deb="$build/orvessa_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
 cmake --build "$build" -j"$(nproc)" --target package >"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "package build"; }

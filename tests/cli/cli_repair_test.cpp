@@ -164,7 +164,8 @@ TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
     write_bullet_and_notdef(dir.file("lista.pdf"));
     const CliRun run = run_cli({"scan", "--json", "--plan", "lista.pdf"}, {dir.path(), {}});
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
-    const Json &found = parse_json(run.out_lines()[0])["findings"];
+    const Json line = parse_json(run.out_lines()[0]);
+    const Json &found = line["findings"];
     ASSERT_EQ(found.items.size(), 2u);
     EXPECT_EQ(found[0]["code"].str(), "U+F0B7");
     EXPECT_TRUE(found[0]["prints"].boolean);

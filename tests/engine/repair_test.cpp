@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -230,6 +231,58 @@ TEST(Repair, TheInputIsOnlyRead)
     repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan);
     EXPECT_EQ(testing::read_file(dir.file("in.pdf")), bytes);
 }
+
+// Characters of the true text that the copy reads right, by edit distance:
+// a wrong character counts as much as a missing one. With `unread_is_right`,
+// a U+FFFD left in the copy counts as right, so that only wrong text remains.
+double share_right(const std::u32string &truth, const std::u32string &read, const bool unread_is_right = false)
+{
+    std::vector<std::size_t> prev(read.size() + 1), cur(read.size() + 1);
+    for (std::size_t j = 0; j <= read.size(); ++j)
+        prev[j] = j;
+    for (std::size_t i = 1; i <= truth.size(); ++i) {
+        cur[0] = i;
+        for (std::size_t j = 1; j <= read.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (truth[i - 1] == read[j - 1] || (unread_is_right && read[j - 1] == U'\uFFFD') ? 0 : 1)});
+        std::swap(prev, cur);
+    }
+    return truth.empty() ? 1 : 1.0 - static_cast<double>(prev[read.size()]) / static_cast<double>(truth.size());
+}
+
+class RepairByShapes : public ::testing::TestWithParam<testing::FontKind> {};
+
+// Prose in Spanish, French and German and a page of "fi" ligatures, in a
+// font that says nothing of its glyphs: the repaired copy, as MuPDF reads it,
+// holds the true text.
+TEST_P(RepairByShapes, TheCopyReadsTheTrueText)
+{
+    TempDir dir;
+    testing::FontFixtureOptions o;
+    o.kind = GetParam();
+    o.pages = testing::sample_pages();
+    const testing::FontFixture fixture = testing::make_font_fixture(o);
+    testing::write_file(dir.file("in.pdf"), fixture.bytes);
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings);
+    const RepairReport r = repair_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), plan);
+    EXPECT_GT(r.by_source.at(RepairSource::recognised), 0);
+
+    std::u32string truth, read;
+    for (const auto &page : fixture.pages)
+        for (const testing::PlacedGlyph &g : page)
+            if (g.text != U" ")
+                truth += g.text;
+    for (const std::u32string &page : texts(dir.file("out.pdf")))
+        read += page;
+    // A glyph that occurs once and is read once stays unread.
+    EXPECT_GE(share_right(truth, read), 0.99);
+    EXPECT_EQ(share_right(truth, read, true), 1.0) << "a wrong text is worse than none";
+    expect_drawn_alike(dir.file("in.pdf"), dir.file("out.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RepairByShapes,
+                         ::testing::Values(testing::FontKind::cid_truetype, testing::FontKind::type3),
+                         [](const auto &info) { return info.param == testing::FontKind::type3 ? "Type3" : "TrueType"; });
 
 TEST(RepairPath, RootFixedExtension)
 {
