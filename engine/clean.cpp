@@ -244,12 +244,15 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // it, side by side on every core. A page the save left unreadable counts
     // as lost; a crossed limit ends the call.
     std::vector<std::optional<PageComparison>> compared(groups.size());
-    for_each_page_pair_parallel(input_path, pending.path(), options.limits, static_cast<int>(groups.size()),
-                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i) {
+    const int count = static_cast<int>(groups.size());
+    std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(count)));
+    for_each_page_pair_parallel(input_path, pending.path(), options.limits, count,
+                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i, int worker) {
                                     const int index = groups[i].page - 1;
-                                    const PageReading before = read_page(c, original, index, Reading::everything);
+                                    auto &[before, after] = readings[static_cast<std::size_t>(worker)];
+                                    read_page(c, original, index, Reading::everything, before);
                                     try {
-                                        const PageReading after = read_page(c, written, index, Reading::everything);
+                                        read_page(c, written, index, Reading::everything, after);
                                         std::vector<Finding> group;
                                         for (const Finding *f : groups[i].findings)
                                             group.push_back(*f);

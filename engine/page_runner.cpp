@@ -131,18 +131,23 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
     });
 }
 
-void for_each_page_pair_parallel(const std::string &path_a, const std::string &path_b, const Limits &limits,
-                                 int count,
-                                 const std::function<void(fz_context *, pdf_document *, pdf_document *, int)> &work)
+int page_workers(int count)
+{
+    return thread_count(count);
+}
+
+void for_each_page_pair_parallel(
+    const std::string &path_a, const std::string &path_b, const Limits &limits, int count,
+    const std::function<void(fz_context *, pdf_document *, pdf_document *, int, int)> &work)
 {
     Pool pool(count);
-    pool.run(thread_count(count), [&](int) {
+    pool.run(thread_count(count), [&](int worker) {
         try {
             const mu::Context own(limits);
             const mu::Document a = mu::open_pdf(own, path_a.c_str());
             const mu::Document b = mu::open_pdf(own, path_b.c_str());
             Forgetter forget(own, {a.get(), b.get()});
-            pool.take_chunks([&](int i) { work(own, a.get(), b.get(), i); }, forget);
+            pool.take_chunks([&](int i) { work(own, a.get(), b.get(), i, worker); }, forget);
         } catch (...) {
             pool.fail(count, std::current_exception());
         }

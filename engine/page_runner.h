@@ -21,10 +21,15 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
                             const Limits &limits, int count,
                             const std::function<void(fz_context *, pdf_document *, int)> &work);
 
+// How many workers a call over count pages runs, numbered from 0.
+int page_workers(int count);
+
 // The same for work that reads two documents side by side, such as an
 // original and its copy: every worker opens both, the caller's thread too.
-void for_each_page_pair_parallel(const std::string &path_a, const std::string &path_b, const Limits &limits,
-                                 int count,
-                                 const std::function<void(fz_context *, pdf_document *, pdf_document *, int)> &work);
+// work(ctx, a, b, index, worker) gets the worker's number too, so that it can
+// keep buffers of its own from page to page.
+void for_each_page_pair_parallel(
+    const std::string &path_a, const std::string &path_b, const Limits &limits, int count,
+    const std::function<void(fz_context *, pdf_document *, pdf_document *, int, int)> &work);
 
 } // namespace orvessa

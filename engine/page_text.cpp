@@ -77,10 +77,24 @@ bool flagged_control(int v)
 
 PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading what)
 {
+    PageReading r;
+    read_page(ctx, doc, index, what, r);
+    return r;
+}
+
+void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, PageReading &r)
+{
     const mu::Page page = mu::load_page(ctx, doc, index);
     const std::vector<FontDesc> controls = control_fonts(ctx, doc, page.get());
 
-    PageReading r;
+    r.chars.clear();
+    r.findings.clear();
+    r.origins.clear();
+    r.draw.ops.clear();
+    r.draw.commands.clear();
+    r.draw.points.clear();
+    r.draw.fonts.clear();
+    r.finding_glyphs.clear();
     r.bounds = mu::call(ctx, fz_bound_page, &page->super);
     mu::StextPage text;
     const bool everything = what == Reading::everything;
@@ -88,22 +102,25 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
     if (!glyphs) {
         text = mu::extract_text(ctx, page.get());
     } else {
-        mu::Recording rec =
-            mu::record_page(ctx, page.get(), everything ? mu::Record::everything : mu::Record::glyphs, everything);
-        text = std::move(rec.text);
-        r.draw = std::move(rec.draw);
+        text = mu::record_page(ctx, page.get(), everything ? mu::Record::everything : mu::Record::glyphs,
+                               everything, r.draw);
     }
     // Glyphs by where they are drawn: the extraction's characters carry no
-    // code, but their font and pen position lead to the glyph.
+    // code, but their font and pen position lead to the glyph. Built at the
+    // first finding: most pages of a check have none.
     std::unordered_map<OriginKey, int, OriginHash> glyph_at;
     const bool link_glyphs = what == Reading::glyphs || everything;
-    if (link_glyphs)
+    bool glyphs_indexed = false;
+    const auto index_glyphs = [&] {
+        glyphs_indexed = true;
+        glyph_at.reserve(r.draw.ops.size());
         for (std::size_t i = 0; i < r.draw.ops.size(); ++i) {
             const DrawOp &op = r.draw.ops[i];
             if (op.kind == DrawOp::Kind::glyph && op.font >= 0 && op.gid >= 0)
                 glyph_at.emplace(origin_key(r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.m[4], op.m[5]),
                                  static_cast<int>(i));
         }
+    };
 
     // The glyphs of those fonts whose code reads as a control character,
     // by where they are drawn: the extraction's characters carry no code.
@@ -147,6 +164,8 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
             r.findings.push_back(Finding{index + 1, code, rounded_box(box)});
             r.origins.push_back(c.origin);
             if (link_glyphs) {
+                if (!glyphs_indexed)
+                    index_glyphs();
                 // The glyph must be what the character shows: a character
                 // that an /ActualText put at the glyph's place is no glyph's.
                 const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
@@ -156,7 +175,6 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
             }
         }
     });
-    return r;
 }
 
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)

@@ -39,6 +39,8 @@ enum class Reading {
 
 // Reads the page at index (0-based).
 PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading what);
+// The same into r, whose buffers are reused.
+void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, PageReading &r);
 
 // Appends the findings of the page at index (0-based) in extraction order.
 void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out);

@@ -660,20 +660,23 @@ fz_device *new_recorder(fz_context *ctx, RecorderState *st)
 
 } // namespace
 
-Recording record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations)
+StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw)
 {
     fz_stext_options opts{};
     opts.flags = FZ_STEXT_PRESERVE_WHITESPACE;
     const fz_stext_options *o = &opts;
     fz_page *const p = &page->super;
 
-    Recording rec;
+    draw.ops.clear();
+    draw.commands.clear();
+    draw.points.clear();
+    draw.fonts.clear();
     RecorderState st;
     st.ctx = ctx;
     st.everything = what == Record::everything;
-    st.out = &rec.draw;
-    rec.text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));
-    const auto text_dev = own<Device>(ctx, fz_new_stext_device, rec.text.get(), o);
+    st.out = &draw;
+    StextPage text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));
+    const auto text_dev = own<Device>(ctx, fz_new_stext_device, text.get(), o);
     RecorderState *sp = &st;
     const auto dev = own<Device>(ctx, new_recorder, sp);
     {
@@ -690,7 +693,7 @@ Recording record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
     call(ctx, fz_close_device, dev.get());
     if (st.failed)
         throw std::bad_alloc();
-    return rec;
+    return text;
 }
 
 } // namespace orvessa::mu

@@ -8,18 +8,16 @@
 
 namespace orvessa::mu {
 
-struct Recording {
-    StextPage text;   // exactly what extract_text gives
-    DrawRecord draw;
-};
-
 enum class Record {
     glyphs,      // only the glyphs, with their fonts, codes and places
     everything,  // every drawing operation, with digests of images, shadings and fonts
 };
 
-// With annotations, the page's annotations and widgets are drawn into the
-// record too (not into the text, which holds the contents only).
-Recording record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations);
+// Returns exactly what extract_text gives, and fills draw, whose buffers are
+// reused: a record per page freshly allocated costs more in page faults than
+// the recording itself. With annotations, the page's annotations and widgets
+// are drawn into the record too (not into the text, which holds the contents
+// only).
+StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw);
 
 } // namespace orvessa::mu

@@ -252,31 +252,35 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         index_of[static_cast<std::size_t>(p - 1)].push_back(i);
     }
     std::vector<std::optional<PageCheck>> checked(static_cast<std::size_t>(pages));
+    std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
-                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i) {
+                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i, int worker) {
                                     // A page MuPDF cannot read is as good as before when the copy
                                     // fails on it the same way; a crossed limit ends the call.
-                                    std::optional<PageReading> before, after;
+                                    auto &[before, after] = readings[static_cast<std::size_t>(worker)];
+                                    bool read_before = false, read_after = false;
                                     std::string failed_before, failed_after;
                                     try {
-                                        before = read_page(c, original, i, Reading::everything);
+                                        read_page(c, original, i, Reading::everything, before);
+                                        read_before = true;
                                     } catch (const Error &e) {
                                         mu::check_limits(c);
                                         failed_before = e.what();
                                     }
                                     try {
-                                        after = read_page(c, written, i, Reading::everything);
+                                        read_page(c, written, i, Reading::everything, after);
+                                        read_after = true;
                                     } catch (const Error &e) {
                                         mu::check_limits(c);
                                         failed_after = e.what();
                                     }
                                     auto &out = checked[static_cast<std::size_t>(i)];
-                                    if (before && after) {
-                                        out = check_page(*before, *after, by_page[static_cast<std::size_t>(i)]);
+                                    if (read_before && read_after) {
+                                        out = check_page(before, after, by_page[static_cast<std::size_t>(i)]);
                                     } else {
                                         out = PageCheck{};
                                         out->drawn_alike = out->others_alike =
-                                            !before && !after && failed_before == failed_after;
+                                            !read_before && !read_after && failed_before == failed_after;
                                         out->reads_as_planned.assign(by_page[static_cast<std::size_t>(i)].size(),
                                                                      false);
                                     }
