@@ -3,6 +3,7 @@
 // that holds; nothing is written and no temporary file stays behind.
 
 #include "clean.h"
+#include "repair.h"
 #include "error.h"
 #include "scan.h"
 
@@ -53,6 +54,7 @@ std::string failure_of(const std::function<void()> &f)
 std::string sample_pdf()
 {
     PdfWriter w;
+    w.glyph_names[U'\uE001'] = "bullet";  // something for the repair
     w.add_text_page(U"primera \uE001 línea");
     testing::PageSpec &p = w.add_page();
     p.text.push_back({72, 700, 12, U"en un formulario \uFFFD", true});
@@ -249,6 +251,9 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
     write_file(dir.file("in.pdf"), sample_pdf());
     const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
     ASSERT_FALSE(findings.empty());
+    RepairOptions no_shapes;
+    no_shapes.recognise = false;
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, no_shapes);
     const std::vector<std::pair<const char *, std::function<void(const Limits &)>>> calls = {
         {"scan", [&](const Limits &l) { scan_pdf(dir.file("in.pdf"), l); }},
         {"clean",
@@ -257,8 +262,22 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
              options.limits = l;
              clean_pdf_checked(dir.file("in.pdf"), dir.file("in_clean.pdf"), findings, options);
          }},
+        {"plan",
+         [&](const Limits &l) {
+             RepairOptions options;
+             options.limits = l;
+             options.recognise = false;
+             plan_repair(dir.file("in.pdf"), findings, options);
+         }},
+        {"repair",
+         [&](const Limits &l) {
+             RepairOptions options;
+             options.limits = l;
+             repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan, options);
+         }},
     };
     for (const auto &[name, call] : calls) {
+        const std::vector<std::string> files = names_in(dir.path());  // with the copies of the calls before
         for (std::size_t n = 1;; ++n) {
             ASSERT_LT(n, 200000u) << name << " never finished";
             SCOPED_TRACE(std::string(name) + ", allocation " + std::to_string(n));
@@ -266,7 +285,7 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
             limits.fail_from_allocation = n;
             if (failure_of([&] { call(limits); }).empty())
                 break;
-            ASSERT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
+            ASSERT_EQ(names_in(dir.path()), files);
         }
     }
 }
