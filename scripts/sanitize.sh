@@ -18,8 +18,12 @@ build="build-$1"
 bash scripts/deps.sh
 # Warnings are not errors here: GCC's sanitizers bring false
 # maybe-uninitialized warnings in Qt's and the standard library's headers.
+# -O1 with line tables only, enough for the sanitizers' speed and reports:
+# they keep their file and line, and the build takes half the time of
+# -O2 -g. The benchmarks are left out; the plain build compiles them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_WERROR=OFF \
-    -DORVESSA_SANITIZE="$sanitize" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DORVESSA_BUILD_BENCH=OFF -DORVESSA_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"

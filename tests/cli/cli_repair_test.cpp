@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <string_view>
 
 namespace orvessa::testing {
 namespace {
@@ -24,6 +24,40 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kSourceKeys = {"glyph_name", "font_cmap", "symbol_table", "blank_space",
                                               "recognised"};
+
+// The scan's JSON without what --plan adds to each finding:
+// ,"prints":true|false,"repair":null|"..." (a JSON string, escapes included).
+std::string without_plan_fields(const std::string &json)
+{
+    const auto skip = [&](std::size_t at, std::string_view word) {
+        return json.compare(at, word.size(), word) == 0 ? at + word.size() : std::string::npos;
+    };
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = json.find(",\"prints\":", from)) != std::string::npos;) {
+        std::size_t end = skip(at, ",\"prints\":");
+        std::size_t value = skip(end, "true");
+        end = value != std::string::npos ? value : skip(end, "false");
+        if (end != std::string::npos)
+            end = skip(end, ",\"repair\":");
+        if (end != std::string::npos) {
+            if (const std::size_t null = skip(end, "null"); null != std::string::npos) {
+                end = null;
+            } else if (end < json.size() && json[end] == '"') {
+                for (++end; end < json.size() && json[end] != '"'; ++end)
+                    end += json[end] == '\\';
+                end = end < json.size() ? end + 1 : std::string::npos;
+            } else {
+                end = std::string::npos;
+            }
+        }
+        if (end == std::string::npos)
+            return json;  // not what --plan writes: the comparison shows it
+        out.append(json, from, at - from);
+        from = end;
+    }
+    return out + json.substr(from);
+}
 
 void write_clean(const std::string &path)
 {
@@ -154,8 +188,7 @@ TEST(CliScanPlan, AddsPrintsAndRepairToEachFindingOnlyWhenAsked)
         EXPECT_EQ(f["prints"].type, Json::Type::boolean);
         EXPECT_TRUE(f["repair"].type == Json::Type::string || f["repair"].type == Json::Type::null);
     }
-    const std::regex added(R"(,"prints":(true|false),"repair":(null|"([^"\\]|\\.)*"))");
-    EXPECT_EQ(std::regex_replace(planned.out, added, ""), plain.out);
+    EXPECT_EQ(without_plan_fields(planned.out), plain.out);
 }
 
 TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)

@@ -13,12 +13,29 @@
 
 #include <clocale>
 #include <filesystem>
-#include <regex>
 
 namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A number as -?[0-9]+\.[0-9]: exactly one decimal.
+bool has_one_decimal(const std::string &s)
+{
+    const std::size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+    const std::size_t dot = s.find('.', start);
+    if (dot == std::string::npos || dot == start || dot + 2 != s.size() || !is_digit(s[dot + 1]))
+        return false;
+    for (std::size_t i = start; i < dot; ++i)
+        if (!is_digit(s[i]))
+            return false;
+    return true;
+}
 
 // Three findings on page 2 of 2: U+E001 twice, U+FFFD once.
 void write_dirty(const std::string &path)
@@ -73,7 +90,6 @@ TEST(CliScan, JsonLineHoldsEveryFindingWithItsRoundedBox)
     const Findings expected = scan_pdf(path).findings;
     const Json &found = j["findings"];
     ASSERT_EQ(found.items.size(), expected.size());
-    const std::regex one_decimal(R"(-?[0-9]+\.[0-9])");
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         const Json &f = found[i];
@@ -84,7 +100,7 @@ TEST(CliScan, JsonLineHoldsEveryFindingWithItsRoundedBox)
         const double want[4] = {b.x0, b.y0, b.x1, b.y1};
         ASSERT_EQ(f["bbox"].items.size(), 4u);
         for (int k = 0; k < 4; ++k) {
-            EXPECT_TRUE(std::regex_match(f["bbox"][k].text, one_decimal)) << f["bbox"][k].text;
+            EXPECT_TRUE(has_one_decimal(f["bbox"][k].text)) << f["bbox"][k].text;
             EXPECT_EQ(f["bbox"][k].number(), want[k]);
         }
     }
@@ -411,7 +427,10 @@ TEST(CliLocale, NumbersDoNotFollowTheUserLocale)
     EXPECT_EQ(es.exit_code, 1);
     EXPECT_EQ(es.out, c.out);
     // Fractions are really there to be written wrongly.
-    EXPECT_TRUE(std::regex_search(c.out, std::regex(R"([0-9]\.[1-9])"))) << c.out;
+    bool fraction = false;
+    for (std::size_t i = 1; i + 1 < c.out.size(); ++i)
+        fraction = fraction || (is_digit(c.out[i - 1]) && c.out[i] == '.' && c.out[i + 1] >= '1' && c.out[i + 1] <= '9');
+    EXPECT_TRUE(fraction) << c.out;
 }
 
 TEST(CliJson, FileNamesAreEscaped)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <cmath>
 #include <map>
@@ -180,8 +181,15 @@ int check_file(const std::string &path, const std::string &out_dir)
 
 int main(int argc, char **argv)
 {
+    // corpus_check [--jobs N] CORPUS_DIR OUT_DIR: N files at once, each in a child.
+    int jobs = 1;
+    if (argc == 5 && std::string(argv[1]) == "--jobs") {
+        jobs = std::max(1, std::atoi(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: corpus_check CORPUS_DIR OUT_DIR\n");
+        std::fprintf(stderr, "usage: corpus_check [--jobs N] CORPUS_DIR OUT_DIR\n");
         return 2;
     }
     fs::remove_all(argv[2]);
@@ -193,37 +201,51 @@ int main(int argc, char **argv)
     std::sort(files.begin(), files.end());
 
     int bad = 0, failed = 0, limited = 0;
-    for (const std::string &f : files) {
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // A sanitizer reserves terabytes of address space up front, and
-            // runs several times slower.
-            if (!kSanitized) {
-                const rlimit mem{3ul << 30, 3ul << 30};
-                setrlimit(RLIMIT_AS, &mem);
+    std::map<pid_t, std::string> running;
+    std::size_t next = 0;
+    while (next < files.size() || !running.empty()) {
+        while (next < files.size() && static_cast<int>(running.size()) < jobs) {
+            const std::string &f = files[next++];
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::perror("fork");
+                return 2;
             }
-            alarm(kSanitized ? 300 : 60);
-            try {
-                const int rc = check_file(f, argv[2]);
-                std::fflush(stdout);
-                _exit(rc);
-            } catch (const std::exception &e) {
-                std::printf("error     %s: %s\n", f.c_str(), e.what());
-                std::fflush(stdout);
-                _exit(3);
+            if (pid == 0) {
+                // A sanitizer reserves terabytes of address space up front, and
+                // runs several times slower.
+                if (!kSanitized) {
+                    const rlimit mem{3ul << 30, 3ul << 30};
+                    setrlimit(RLIMIT_AS, &mem);
+                }
+                alarm(kSanitized ? 300 : 60);
+                try {
+                    const int rc = check_file(f, argv[2]);
+                    std::fflush(stdout);
+                    _exit(rc);
+                } catch (const std::exception &e) {
+                    std::printf("error     %s: %s\n", f.c_str(), e.what());
+                    std::fflush(stdout);
+                    _exit(3);
+                }
             }
+            running.emplace(pid, f);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        const pid_t pid = waitpid(-1, &status, 0);
+        const auto it = running.find(pid);
+        if (it == running.end())
+            continue;
         if (WIFSIGNALED(status)) {
-            std::printf("limit     %s signal %d\n", f.c_str(), WTERMSIG(status));
+            std::printf("limit     %s signal %d\n", it->second.c_str(), WTERMSIG(status));
             ++limited;
         } else if (WEXITSTATUS(status) == 1) {
             ++bad;
         } else if (WEXITSTATUS(status) == 3) {
             ++failed;
         }
+        running.erase(it);
     }
     std::printf("%zu files: %d with a wrong copy, %d failed with a message, %d stopped by a limit\n",
                 files.size(), bad, failed, limited);
