@@ -233,34 +233,43 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
         const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());
         if (page_count(ctx, copy.get()) != pages)
             return Verdict::lost_pages;
-        // Every page must still load, those without findings too: a save can
-        // write the page tree of a repaired file with empty slots.
-        for (int i = 0; i < pages; ++i)
-            if (!page_loads(ctx, copy.get(), i))
-                return Verdict::lost_pages;
     }
 
-    // Each page with findings, as the original and the written copy hold
-    // it, side by side on every core. A page the save left unreadable counts
-    // as lost; a crossed limit ends the call.
+    // Every page of the copy must load, those without findings too: a save
+    // can write the page tree of a repaired file with empty slots. Each page
+    // with findings is read as the original and the written copy hold it,
+    // side by side, on every core. A page the save left unreadable counts as
+    // lost; a crossed limit ends the call.
+    std::vector<int> group_at(static_cast<std::size_t>(pages), -1);
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].page >= 1 && groups[i].page <= pages)
+            group_at[static_cast<std::size_t>(groups[i].page - 1)] = static_cast<int>(i);
+    std::vector<char> loads(static_cast<std::size_t>(pages), 0);
     std::vector<std::optional<PageComparison>> compared(groups.size());
-    const int count = static_cast<int>(groups.size());
-    std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(count)));
-    for_each_page_pair_parallel(input_path, pending.path(), options.limits, count,
-                                [&](fz_context *c, pdf_document *original, pdf_document *written, int i, int worker) {
-                                    const int index = groups[i].page - 1;
+    std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
+    for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
+                                [&](fz_context *c, pdf_document *original, pdf_document *written, int index, int worker) {
+                                    const int g = group_at[static_cast<std::size_t>(index)];
+                                    if (g < 0) {
+                                        loads[static_cast<std::size_t>(index)] = page_loads(c, written, index);
+                                        return;
+                                    }
                                     auto &[before, after] = readings[static_cast<std::size_t>(worker)];
                                     read_page(c, original, index, Reading::everything, before);
                                     try {
                                         read_page(c, written, index, Reading::everything, after);
-                                        std::vector<Finding> group;
-                                        for (const Finding *f : groups[i].findings)
-                                            group.push_back(*f);
-                                        compared[i] = compare_cleaned_page(before, after, group);
                                     } catch (const Error &) {
                                         mu::check_limits(c);
+                                        return;
                                     }
+                                    loads[static_cast<std::size_t>(index)] = 1;
+                                    std::vector<Finding> group;
+                                    for (const Finding *f : groups[static_cast<std::size_t>(g)].findings)
+                                        group.push_back(*f);
+                                    compared[static_cast<std::size_t>(g)] = compare_cleaned_page(before, after, group);
                                 });
+    if (std::find(loads.begin(), loads.end(), 0) != loads.end())
+        return Verdict::lost_pages;
 
     report = CleanReport{};
     bool lost = false;

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -54,7 +55,6 @@ std::string failure_of(const std::function<void()> &f)
 std::string sample_pdf()
 {
     PdfWriter w;
-    w.glyph_names[U'\uE001'] = "bullet";  // something for the repair
     w.add_text_page(U"primera \uE001 línea");
     testing::PageSpec &p = w.add_page();
     p.text.push_back({72, 700, 12, U"en un formulario \uFFFD", true});
@@ -244,17 +244,28 @@ TEST(Hostile, MemoryCapCrossedAnywhereEndsInAnError)
 // time and no file, until the call needs no more than it gets. MuPDF's own
 // creation of an annotation crashed on some of them, and a failed move of an
 // object to the section of changes made the document's drop free it twice.
-TEST(Hostile, EveryFailedAllocationEndsInAnError)
+class EveryFailedAllocation : public ::testing::TestWithParam<std::string> {};
+
+// Each call in turn, its allocations failed one after the other from the
+// first until the call succeeds: every failure ends in an error, and no file
+// is left. The repair's calls get a page with one bullet, which its glyph's
+// name gives a text.
+TEST_P(EveryFailedAllocation, EndsInAnError)
 {
     [[maybe_unused]] const LeakCheckPause pause;  // as above
+    const std::string name = GetParam();
+    const bool repair = name == "plan" || name == "repair";
     TempDir dir;
-    write_file(dir.file("in.pdf"), sample_pdf());
+    PdfWriter bullet;
+    bullet.glyph_names[U'\uE001'] = "bullet";
+    bullet.add_text_page(U"una \uE001 viñeta");
+    write_file(dir.file("in.pdf"), repair ? bullet.bytes() : sample_pdf());
     const Findings findings = scan_pdf(dir.file("in.pdf")).findings;
     ASSERT_FALSE(findings.empty());
     RepairOptions no_shapes;
     no_shapes.recognise = false;
-    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, no_shapes);
-    const std::vector<std::pair<const char *, std::function<void(const Limits &)>>> calls = {
+    const RepairPlan plan = repair ? plan_repair(dir.file("in.pdf"), findings, no_shapes) : RepairPlan{};
+    const std::map<std::string, std::function<void(const Limits &)>> calls = {
         {"scan", [&](const Limits &l) { scan_pdf(dir.file("in.pdf"), l); }},
         {"clean",
          [&](const Limits &l) {
@@ -264,31 +275,31 @@ TEST(Hostile, EveryFailedAllocationEndsInAnError)
          }},
         {"plan",
          [&](const Limits &l) {
-             RepairOptions options;
+             RepairOptions options = no_shapes;
              options.limits = l;
-             options.recognise = false;
              plan_repair(dir.file("in.pdf"), findings, options);
          }},
         {"repair",
          [&](const Limits &l) {
              RepairOptions options;
              options.limits = l;
-             repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan, options);
+             ASSERT_EQ(repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan, options).repaired, 1);
          }},
     };
-    for (const auto &[name, call] : calls) {
-        const std::vector<std::string> files = names_in(dir.path());  // with the copies of the calls before
-        for (std::size_t n = 1;; ++n) {
-            ASSERT_LT(n, 200000u) << name << " never finished";
-            SCOPED_TRACE(std::string(name) + ", allocation " + std::to_string(n));
-            Limits limits;
-            limits.fail_from_allocation = n;
-            if (failure_of([&] { call(limits); }).empty())
-                break;
-            ASSERT_EQ(names_in(dir.path()), files);
-        }
+    const auto &call = calls.at(name);
+    for (std::size_t n = 1;; ++n) {
+        ASSERT_LT(n, 200000u) << name << " never finished";
+        SCOPED_TRACE(name + ", allocation " + std::to_string(n));
+        Limits limits;
+        limits.fail_from_allocation = n;
+        if (failure_of([&] { call(limits); }).empty())
+            break;
+        ASSERT_EQ(names_in(dir.path()), std::vector<std::string>{"in.pdf"});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hostile, EveryFailedAllocation, ::testing::Values("scan", "clean", "plan", "repair"),
+                         [](const auto &info) { return info.param; });
 
 TEST(Hostile, CopyUnderARegularFileFails)
 {
