@@ -8,6 +8,7 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -107,6 +108,10 @@ void App::_build_header()
     appearance_menu->setFixedSize(100, 28);
     appearance_menu->setFont(ui_font(13));
     appearance_menu->setCursor(Qt::PointingHandCursor);
+    // Fusion's own popup delegate paints the items in the button's text
+    // colour, white on the popup's light fill; a styled delegate follows
+    // the style sheet's rules for the items.
+    appearance_menu->setItemDelegate(new QStyledItemDelegate(appearance_menu));
     box->addWidget(appearance_menu);
     connect(appearance_menu, &QComboBox::currentTextChanged, this, &App::set_appearance_mode);
     _show(header, 0, Sticky::EW, 20, {20, 0});

@@ -165,6 +165,10 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QComboBox#appearance_menu::down-arrow { image: url(:/orvessa/chevron.png); width: 10px; height: 10px; }"));
     rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px; outline: none; selection-background-color: %4; selection-color: %5; }")
              .arg(c(kPopupFill), c(kText), c(kPopupBorder), c(kAccent), c(kAccentText)));
+    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item { color: %1; min-height: 22px; padding: 0 6px; border-radius: 4px; }")
+             .arg(c(kText)));
+    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item:selected { background-color: %1; color: %2; }")
+             .arg(c(kAccent), c(kAccentText)));
 
     rule(QStringLiteral("QProgressBar#progress { background-color: %1; border: none; border-radius: 2px; }")
              .arg(c(kTrack)));
