@@ -150,6 +150,7 @@ private:
     void _set_clean_action(void (App::*action)());
     void _start_plan(quint64 load);
     void _update_repair_btn();
+    void _begin_writing(const QString &out, const QString &status);
     void _clear_table();
     void _show_results(const FindingsSummary &summary);
     void _add_row(int index, const Finding &finding);

@@ -117,13 +117,7 @@ void App::do_repair()
     if (!pdf_path || !plan)
         return;
     const QString out = from_native(repair_output_path(native(*pdf_path)));
-    output_path = out;
-    clean_btn->setEnabled(false);
-    writing_ = true;
-    _update_repair_btn();
-    _show(progress, 3, Sticky::EW, 20, {0, 6});
-    _start_progress();
-    _set_status(kBusy, QStringLiteral("Reparando texto…"));
+    _begin_writing(out, QStringLiteral("Reparando texto…"));
     const quint64 load = load_id_;
     // As a clean: it runs to its end even if another file is loaded
     // meanwhile; only closing the window stops it.

@@ -188,18 +188,24 @@ void App::_show_error(const QString &msg, quint64 load)
     _set_status(kFailed, QStringLiteral("Error: ") + msg);
 }
 
-void App::do_clean()
+// A copy is being written: neither action can start another until it ends.
+void App::_begin_writing(const QString &out, const QString &status)
 {
-    if (!pdf_path)
-        return;
-    const QString out = from_native(clean_output_path(native(*pdf_path)));
     output_path = out;
     clean_btn->setEnabled(false);
     writing_ = true;
     _update_repair_btn();
     _show(progress, 3, Sticky::EW, 20, {0, 6});
     _start_progress();
-    _set_status(kBusy, QStringLiteral("Aplicando correcciones…"));
+    _set_status(kBusy, status);
+}
+
+void App::do_clean()
+{
+    if (!pdf_path)
+        return;
+    const QString out = from_native(clean_output_path(native(*pdf_path)));
+    _begin_writing(out, QStringLiteral("Aplicando correcciones…"));
     const quint64 load = load_id_;
     // A clean the user asked for runs to its end even if another file is
     // loaded meanwhile; only closing the window stops it.
