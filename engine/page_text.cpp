@@ -102,8 +102,13 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     if (!glyphs) {
         text = mu::extract_text(ctx, page.get());
     } else {
+        // The glyphs of findings: those that read as corrupt, and those of
+        // fonts whose ToUnicode declares controls.
+        std::vector<const void *> ink_fonts;
+        for (const FontDesc &d : controls)
+            ink_fonts.push_back(d->font);
         text = mu::record_page(ctx, page.get(), everything ? mu::Record::everything : mu::Record::glyphs,
-                               everything, r.draw);
+                               everything, r.draw, ink_fonts);
     }
     // Glyphs by where they are drawn: the extraction's characters carry no
     // code, but their font and pen position lead to the glyph. Built at the

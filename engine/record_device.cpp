@@ -1,5 +1,7 @@
 #include "record_device.h"
 
+#include "scan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,6 +17,7 @@ namespace {
 struct RecorderState {
     fz_device *text = nullptr;  // the structured-text device, while it is fed
     bool everything = false;
+    const std::vector<const void *> *ink_fonts = nullptr;  // see record_page
     bool failed = false;
     DrawRecord *out = nullptr;
     std::unordered_map<const fz_font *, int> font_index;
@@ -363,6 +366,8 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
         for (const fz_text_span *span = text->head; span; span = span->next) {
             base.font = font_of(ctx, st, span->font);
             const bool type3 = span->font->t3procs != nullptr;
+            const bool all_ink = st.ink_fonts && std::find(st.ink_fonts->begin(), st.ink_fonts->end(),
+                                                           static_cast<const void *>(span->font)) != st.ink_fonts->end();
             for (int i = 0; i < span->len; ++i) {
                 const fz_text_item &item = span->items[i];
                 DrawOp op = base;
@@ -371,7 +376,9 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
                 trm.f = item.y;
                 const fz_matrix on_page = fz_concat(trm, ctm);
                 op.m = to_array(on_page);
-                if (st.everything && item.gid >= 0)
+                const bool corrupt = item.ucs >= 0 && item.ucs <= 0x10FFFF &&
+                                     is_garbage_char(static_cast<char32_t>(item.ucs));
+                if (st.everything && item.gid >= 0 && (corrupt || all_ink))
                     op.ink = to_array(glyph_ink(ctx, span->font, item.gid, on_page));
                 op.gid = item.gid;
                 op.cid = item.cid;
@@ -660,7 +667,8 @@ fz_device *new_recorder(fz_context *ctx, RecorderState *st)
 
 } // namespace
 
-StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw)
+StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw,
+                      const std::vector<const void *> &ink_fonts)
 {
     fz_stext_options opts{};
     opts.flags = FZ_STEXT_PRESERVE_WHITESPACE;
@@ -674,6 +682,7 @@ StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
     RecorderState st;
     st.ctx = ctx;
     st.everything = what == Record::everything;
+    st.ink_fonts = &ink_fonts;
     st.out = &draw;
     StextPage text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));
     const auto text_dev = own<Device>(ctx, fz_new_stext_device, text.get(), o);

@@ -6,6 +6,8 @@
 #include "draw_record.h"
 #include "mupdf.h"
 
+#include <vector>
+
 namespace orvessa::mu {
 
 enum class Record {
@@ -18,6 +20,10 @@ enum class Record {
 // the recording itself. With annotations, the page's annotations and widgets
 // are drawn into the record too (not into the text, which holds the contents
 // only).
-StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw);
+// A glyph's ink is bounded only where a check needs it, for the glyphs that
+// read as corrupt and for every glyph of ink_fonts: bounding each glyph of a
+// page cost a fifth of the recording.
+StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotations, DrawRecord &draw,
+                      const std::vector<const void *> &ink_fonts = {});
 
 } // namespace orvessa::mu
