@@ -151,6 +151,7 @@ private:
     void _start_plan(quint64 load);
     void _update_repair_btn();
     void _begin_writing(const QString &out, const QString &status);
+    void _end_writing();
     void _clear_table();
     void _show_results(const FindingsSummary &summary);
     void _add_row(int index, const Finding &finding);

@@ -146,15 +146,9 @@ void App::_done_repair(const RepairReport &report, const QString &out, quint64 l
 {
     if (load != load_id_)
         return;
-    _stop_progress();
-    _hide({progress});
-    writing_ = false;
     // Done for this file: a second repair would write the same copy.
     repair_closed_ = true;
-    _update_repair_btn();
-    clean_btn->setEnabled(true);
-    clean_btn->setText(kPickAnother);
-    _set_clean_action(&App::pick_file);
+    _end_writing();
     QString msg = QStringLiteral("%1 símbolo(s) reparados  →  %2")
                       .arg(QString::number(report.repaired), QFileInfo(out).fileName());
     if (report.left > 0)

@@ -200,6 +200,18 @@ void App::_begin_writing(const QString &out, const QString &status)
     _set_status(kBusy, status);
 }
 
+// The copy is written: the clean's button offers another file.
+void App::_end_writing()
+{
+    _stop_progress();
+    _hide({progress});
+    writing_ = false;
+    _update_repair_btn();
+    clean_btn->setEnabled(true);
+    clean_btn->setText(kPickAnother);
+    _set_clean_action(&App::pick_file);
+}
+
 void App::do_clean()
 {
     if (!pdf_path)
@@ -234,13 +246,7 @@ void App::_done_clean(const CleanReport &report, const QString &out, quint64 loa
 {
     if (load != load_id_)
         return;
-    _stop_progress();
-    _hide({progress});
-    writing_ = false;
-    _update_repair_btn();
-    clean_btn->setEnabled(true);
-    clean_btn->setText(kPickAnother);
-    _set_clean_action(&App::pick_file);
+    _end_writing();
     QString msg = QStringLiteral("%1 símbolo(s) eliminados  →  %2")
                       .arg(QString::number(report.removed), QFileInfo(out).fileName());
     // The copy was read back: what is still in it is not called removed.
