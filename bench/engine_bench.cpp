@@ -44,6 +44,16 @@ std::string mib(double bytes)
     return fixed(bytes / (1 << 20), 1) + " MiB";
 }
 
+// As the window and the CLI clean: the scan hands on where its findings'
+// glyphs are drawn.
+CleanReport scan_and_clean(const std::string &path, const std::string &out)
+{
+    ScanResult scan = scan_pdf(path);
+    CleanOptions options;
+    options.pens = std::move(scan.pens);
+    return clean_pdf_checked(path, out, scan.findings, options);
+}
+
 int child_run(const std::string &what, const std::string &path)
 {
     if (what == "ref") {
@@ -53,7 +63,7 @@ int child_run(const std::string &what, const std::string &path)
     } else if (what == "ref-clean") {
         std::printf("marks %d\n", reference_clean(path, path + ".ref-clean.pdf"));
     } else if (what == "clean") {
-        const CleanReport r = clean_pdf_checked(path, path + ".clean.pdf", scan_pdf(path).findings);
+        const CleanReport r = scan_and_clean(path, path + ".clean.pdf");
         std::printf("removed %d remaining %d\n", r.removed, r.remaining);
     } else if (what == "repair") {
         const Findings findings = scan_pdf(path).findings;
@@ -89,7 +99,7 @@ void run_ratios(const Options &opt)
     int ref_marks = 0;
     const Paired clean = interleaved(
         opt.runs, [&] { ref_marks = reference_clean(doc, ref_out); },
-        [&] { report = clean_pdf_checked(doc, our_out, scan_pdf(doc).findings); });
+        [&] { report = scan_and_clean(doc, our_out); });
     print_row({"clean wall time (scan, clean, check) / one-thread clean reference", ms(clean.ours),
                ms(clean.ref), fixed(clean.ratio, 2), "≤ 1.2", clean.ratio <= 1.2});
     if (report.removed != kPages || ref_marks != kPages)

@@ -79,9 +79,10 @@ Outcome clean_one(const std::string &file, const Options &options, const Note &)
 {
     CleanOptions clean;
     clean.limits = limits_for(options);
-    const Findings findings = scan_pdf(file, clean.limits).findings;
+    ScanResult scan = scan_pdf(file, clean.limits);
+    clean.pens = std::move(scan.pens);
     const std::string output = clean_output_path(file);
-    const CleanReport r = clean_pdf_checked(file, output, findings, clean);
+    const CleanReport r = clean_pdf_checked(file, output, scan.findings, clean);
     return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, options.json), false};
 }
 

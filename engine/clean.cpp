@@ -19,21 +19,24 @@ namespace orvessa {
 
 namespace {
 
-// The findings of one page, in list order.
+// The findings of one page, in list order, with their places in the list.
 struct PageGroup {
     int page;
     std::vector<const Finding *> findings;
+    std::vector<std::size_t> indexes;
 };
 
 std::vector<PageGroup> group_by_page(const Findings &findings)
 {
     std::vector<PageGroup> groups;
     std::unordered_map<int, std::size_t> index;
-    for (const Finding &f : findings) {
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &f = findings[i];
         auto [it, fresh] = index.try_emplace(f.page, groups.size());
         if (fresh)
-            groups.push_back(PageGroup{f.page, {}});
+            groups.push_back(PageGroup{f.page, {}, {}});
         groups[it->second].findings.push_back(&f);
+        groups[it->second].indexes.push_back(i);
     }
     return groups;
 }
@@ -203,8 +206,8 @@ struct Attempt {
 enum class Verdict { committed, lost_text, lost_pages };
 
 Verdict clean_once(const std::string &input_path, const std::string &output_path,
-                   const std::vector<PageGroup> &groups, const CleanOptions &options, Attempt &attempt,
-                   CleanReport &report)
+                   const std::vector<PageGroup> &groups, bool pens_given, const CleanOptions &options,
+                   Attempt &attempt, CleanReport &report)
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
@@ -212,13 +215,20 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     // in memory along with the copy.
     const int pages = page_count(ctx, doc.get());
 
-    // Where each finding's glyph is drawn, read on every core; then the
-    // redaction, on this thread's document alone.
+    // Where each finding's glyph is drawn, as the scan handed it on or else
+    // read on every core; then the redaction, on this thread's document alone.
     std::vector<std::vector<fz_point>> origins(groups.size());
-    for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
-                           [&](fz_context *c, pdf_document *d, int i) {
-                               origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::findings), groups[i]);
-                           });
+    if (pens_given) {
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            for (const std::size_t k : groups[i].indexes)
+                origins[i].push_back(fz_point{options.pens[k].x, options.pens[k].y});
+    } else {
+        for_each_page_parallel(ctx, doc.get(), input_path, options.limits, static_cast<int>(groups.size()),
+                               [&](fz_context *c, pdf_document *d, int i) {
+                                   origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::findings),
+                                                                groups[i]);
+                               });
+    }
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))
             clean_page(ctx, doc.get(), groups[i], origins[i], options);
@@ -305,6 +315,7 @@ CleanReport clean_pdf_checked(const std::string &input_path, const std::string &
         throw Error("la copia no puede sustituir al documento original");
 
     const std::vector<PageGroup> groups = group_by_page(findings);
+    const bool pens_given = !findings.empty() && options.pens.size() == findings.size();
     Attempt attempt;
     CleanReport report;
     // Each retry starts again from the input: saving garbage-collects the
@@ -312,7 +323,7 @@ CleanReport clean_pdf_checked(const std::string &input_path, const std::string &
     // left as it was; a save that damages the copy by itself is retried with
     // less collection (de-duplication can merge away a repaired file's pages).
     for (;;) {
-        switch (clean_once(input_path, output_path, groups, options, attempt, report)) {
+        switch (clean_once(input_path, output_path, groups, pens_given, options, attempt, report)) {
         case Verdict::committed:
             report.removed = static_cast<int>(findings.size()) - report.remaining;
             std::sort(report.pages_restored.begin(), report.pages_restored.end());

@@ -21,6 +21,11 @@ struct CleanReport {
 struct CleanOptions {
     Limits limits;
 
+    // Where the scan found each finding's glyph (ScanResult::pens), in the
+    // order of the findings. Empty, or not one a finding, and the clean reads
+    // every page with findings again to find them.
+    std::vector<PenPosition> pens;
+
     // Test seam: glyphs with these code points also go, as if the content
     // filter had dropped them by mistake.
     std::function<bool(int codepoint)> also_remove;

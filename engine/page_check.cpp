@@ -35,14 +35,20 @@ bool same_place(const fz_rect &a, const fz_rect &b)
            std::fabs(a.x1 - b.x1) <= kPlaceTolerance && std::fabs(a.y1 - b.y1) <= kPlaceTolerance;
 }
 
-// The copy's visible characters by value, each list ordered by left edge.
+bool compared(const TextChar &c, const fz_rect &page)
+{
+    return !blank(c.cp) && visible(c.box, page);
+}
+
+// The copy's visible characters by value, each list ordered by left edge;
+// only those that the walk in step left unmatched.
 class CharIndex {
 public:
-    CharIndex(const PageReading &page)
+    CharIndex(const PageReading &page, const std::vector<bool> &matched)
     {
         for (std::size_t i = 0; i < page.chars.size(); ++i) {
             const TextChar &c = page.chars[i];
-            if (!blank(c.cp) && visible(c.box, page.bounds))
+            if (!matched[i] && compared(c, page.bounds))
                 by_cp_[c.cp].push_back(Entry{c.box, false});
         }
         for (auto &[cp, list] : by_cp_)
@@ -161,10 +167,26 @@ PageComparison compare_cleaned_page(const PageReading &before, const PageReading
             r.added += std::max(0, n - (it == in_original.end() ? 0 : it->second));
         }
 
-    CharIndex copy(after);
+    // Both readings list the characters in drawing order, and the copy only
+    // lacks the removed ones: walked in step, nearly every character meets
+    // its copy at once. What is left is looked up by value and place.
+    std::vector<bool> matched_before(before.chars.size()), matched_after(after.chars.size());
+    for (std::size_t i = 0, j = 0; i < before.chars.size(); ++i) {
+        const TextChar &c = before.chars[i];
+        if (!compared(c, before.bounds))
+            continue;
+        while (j < after.chars.size() && !compared(after.chars[j], after.bounds))
+            ++j;
+        if (j < after.chars.size() && after.chars[j].cp == c.cp && same_place(after.chars[j].box, c.box)) {
+            matched_before[i] = matched_after[j] = true;
+            ++j;
+        }
+    }
+    CharIndex copy(after, matched_after);
     std::unordered_map<int, int> missing;
-    for (const TextChar &c : before.chars) {
-        if (blank(c.cp) || !visible(c.box, before.bounds) || copy.take(c.cp, c.box))
+    for (std::size_t i = 0; i < before.chars.size(); ++i) {
+        const TextChar &c = before.chars[i];
+        if (matched_before[i] || !compared(c, before.bounds) || copy.take(c.cp, c.box))
             continue;
         const BoxKey box = key_of(rounded_box(c.box));
         if (std::find(removed.begin(), removed.end(), box) == removed.end())

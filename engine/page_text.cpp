@@ -114,7 +114,9 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     // code, but their font and pen position lead to the glyph. Built at the
     // first finding: most pages of a check have none.
     std::unordered_map<OriginKey, int, OriginHash> glyph_at;
-    const bool link_glyphs = what == Reading::glyphs || everything;
+    // Only the plan asks which glyph a finding is; a check compares whole
+    // drawings.
+    const bool link_glyphs = what == Reading::glyphs;
     bool glyphs_indexed = false;
     const auto index_glyphs = [&] {
         glyphs_indexed = true;
@@ -182,10 +184,13 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     });
 }
 
-void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out)
+void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out,
+                          std::vector<PenPosition> &pens)
 {
-    PageReading r = read_page(ctx, doc, index, Reading::findings);
+    const PageReading r = read_page(ctx, doc, index, Reading::findings);
     out.insert(out.end(), r.findings.begin(), r.findings.end());
+    for (const fz_point &o : r.origins)
+        pens.push_back(PenPosition{o.x, o.y});
 }
 
 } // namespace orvessa

@@ -26,7 +26,7 @@ struct PageReading {
     Findings findings;             // what the scan reports for the page
     std::vector<fz_point> origins; // the pen position of each finding's glyph
     DrawRecord draw;               // empty unless asked for
-    // With glyphs recorded: for each finding, its glyph in draw.ops, or -1.
+    // Read as Reading::glyphs: for each finding, its glyph in draw.ops, or -1.
     std::vector<int> finding_glyphs;
 };
 
@@ -42,7 +42,9 @@ PageReading read_page(fz_context *ctx, pdf_document *doc, int index, Reading wha
 // The same into r, whose buffers are reused.
 void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, PageReading &r);
 
-// Appends the findings of the page at index (0-based) in extraction order.
-void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out);
+// Appends the findings of the page at index (0-based) in extraction order,
+// and where each one's glyph is drawn.
+void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Findings &out,
+                          std::vector<PenPosition> &pens);
 
 } // namespace orvessa

@@ -111,19 +111,25 @@ PageCheck check_page(const PageReading &before, const PageReading &after,
     PageCheck c;
     // What is drawn, glyph for glyph. A text of several characters adds
     // items that draw nothing; the glyphs' text is the part that may change.
-    auto drawn = [](const DrawRecord &r) {
-        std::vector<DrawOp> ops;
-        for (DrawOp op : r.ops)
-            if (op.kind != DrawOp::Kind::glyph || op.gid >= 0) {
-                op.ucs = 0;
-                ops.push_back(op);
-            }
-        return ops;
-    };
-    const std::vector<DrawOp> x = drawn(before.draw), y = drawn(after.draw);
-    c.drawn_alike = x.size() == y.size();
-    for (std::size_t i = 0; c.drawn_alike && i < x.size(); ++i)
-        c.drawn_alike = same_op(before.draw, x[i], after.draw, y[i]);
+    const auto draws = [](const DrawOp &op) { return op.kind != DrawOp::Kind::glyph || op.gid >= 0; };
+    const std::vector<DrawOp> &x = before.draw.ops, &y = after.draw.ops;
+    c.drawn_alike = true;
+    for (std::size_t i = 0, j = 0;; ++i, ++j) {
+        while (i < x.size() && !draws(x[i]))
+            ++i;
+        while (j < y.size() && !draws(y[j]))
+            ++j;
+        if (i == x.size() || j == y.size()) {
+            c.drawn_alike = i == x.size() && j == y.size();
+            break;
+        }
+        DrawOp p = x[i], q = y[j];
+        p.ucs = q.ucs = 0;
+        if (!same_op(before.draw, p, after.draw, q)) {
+            c.drawn_alike = false;
+            break;
+        }
+    }
 
     // Where each planned glyph stands, from the original's reading.
     std::vector<std::optional<fz_point>> at(planned.size());
@@ -171,6 +177,15 @@ PageCheck check_page(const PageReading &before, const PageReading &after,
     for (const TextChar &t : after.chars)
         if (!blank(t.cp) && !repaired_char(t))
             b.push_back(&t);
+    const auto alike = [](const TextChar *x, const TextChar *y) {
+        return x->cp == y->cp && std::fabs(x->box.x0 - y->box.x0) <= kPlaceTolerance &&
+               std::fabs(x->box.y0 - y->box.y0) <= kPlaceTolerance &&
+               std::fabs(x->box.x1 - y->box.x1) <= kPlaceTolerance &&
+               std::fabs(x->box.y1 - y->box.y1) <= kPlaceTolerance;
+    };
+    c.others_alike = a.size() == b.size();
+    if (!c.others_alike || std::equal(a.begin(), a.end(), b.begin(), alike))
+        return c;
     // By value and place: a glyph that now reads as a letter or a blank may
     // change where the extraction breaks its lines, not what they hold.
     const auto order = [](const TextChar *x, const TextChar *y) {
@@ -178,12 +193,7 @@ PageCheck check_page(const PageReading &before, const PageReading &after,
     };
     std::sort(a.begin(), a.end(), order);
     std::sort(b.begin(), b.end(), order);
-    c.others_alike = a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto *x, auto *y) {
-                         return x->cp == y->cp && std::fabs(x->box.x0 - y->box.x0) <= kPlaceTolerance &&
-                                std::fabs(x->box.y0 - y->box.y0) <= kPlaceTolerance &&
-                                std::fabs(x->box.x1 - y->box.x1) <= kPlaceTolerance &&
-                                std::fabs(x->box.y1 - y->box.y1) <= kPlaceTolerance;
-                     });
+    c.others_alike = std::equal(a.begin(), a.end(), b.begin(), alike);
     return c;
 }
 

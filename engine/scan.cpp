@@ -26,15 +26,20 @@ ScanResult scan_pdf(const std::string &path, const Limits &limits)
     ScanResult result;
     result.pages = mu::call(ctx, pdf_count_pages, doc.get());
     std::vector<Findings> per_page(static_cast<std::size_t>(result.pages));
+    std::vector<std::vector<PenPosition>> pens(per_page.size());
     for_each_page_parallel(ctx, doc.get(), path, limits, result.pages, [&](fz_context *c, pdf_document *d, int i) {
-        append_page_findings(c, d, i, per_page[static_cast<std::size_t>(i)]);
+        const auto k = static_cast<std::size_t>(i);
+        append_page_findings(c, d, i, per_page[k], pens[k]);
     });
     std::size_t total = 0;
     for (const Findings &f : per_page)
         total += f.size();
     result.findings.reserve(total);
-    for (const Findings &f : per_page)
-        result.findings.insert(result.findings.end(), f.begin(), f.end());
+    result.pens.reserve(total);
+    for (std::size_t k = 0; k < per_page.size(); ++k) {
+        result.findings.insert(result.findings.end(), per_page[k].begin(), per_page[k].end());
+        result.pens.insert(result.pens.end(), pens[k].begin(), pens[k].end());
+    }
     return result;
 }
 

@@ -52,9 +52,19 @@ constexpr bool is_garbage_char(std::u32string_view c)
 // "U+" and at least four uppercase hex digits: 0x1F -> "U+001F".
 std::string code_label(int codepoint);
 
+// Where a finding's glyph is drawn: its pen position, unrounded, in the
+// page space of Finding::bbox. The clean takes exactly the glyph drawn there.
+struct PenPosition {
+    float x = 0, y = 0;
+    friend bool operator==(const PenPosition &, const PenPosition &) = default;
+};
+
 struct ScanResult {
     int pages = 0;
     Findings findings;
+    // For each finding, in the same order, where its glyph is drawn: handed
+    // to the clean, it saves reading every page with findings once more.
+    std::vector<PenPosition> pens;
 };
 
 // Scans every page of the PDF at path. Throws orvessa::Error on any failure,

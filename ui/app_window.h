@@ -92,9 +92,12 @@ public:
     // Worker bodies: static, so they see only the values they are given.
     // cancel is the worker's own flag: a new load sets the one of the scan
     // it replaces, and closing the window sets every one.
-    static Outcome<Findings> _run_analysis(const std::string &path, const std::atomic<bool> *cancel = nullptr);
+    static Outcome<ScanResult> _run_analysis(const std::string &path, const std::atomic<bool> *cancel = nullptr);
+    // pens: where the scan found each finding's glyph; empty, the clean reads
+    // the pages again.
     static Outcome<CleanReport> _run_clean(const std::string &in, const std::string &out,
-                                           const Findings &findings, const std::atomic<bool> *cancel = nullptr);
+                                           const Findings &findings, const std::atomic<bool> *cancel = nullptr,
+                                           const std::vector<PenPosition> &pens = {});
     // progress is called on the worker's thread.
     static Outcome<RepairPlan> _run_plan(const std::string &path, const Findings &findings,
                                          const std::atomic<bool> *cancel = nullptr,
@@ -168,6 +171,9 @@ private:
     std::shared_ptr<std::atomic<bool>> plan_cancel_;
     bool planning_ = false;
     std::optional<QString> plan_error_;
+    // Where the scan of this load found each of findings' glyphs; empty for
+    // findings handed over otherwise.
+    std::vector<PenPosition> pens_;
     // A clean or repair of this load is writing its copy.
     bool writing_ = false;
     // After a failure or a finished repair, this load repairs no more.

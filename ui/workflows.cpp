@@ -93,6 +93,7 @@ void App::_load_pdf(const QString &path)
     const quint64 load = ++load_id_;
     pdf_path = path;
     findings.clear();
+    pens_.clear();
     plan.reset();
     plan_error_.reset();
     output_path.reset();
@@ -140,17 +141,19 @@ void App::_load_pdf(const QString &path)
     scan_cancel_ = std::make_shared<std::atomic<bool>>(false);
     worker::start(
         this, scan_cancel_, [path = native(path)](const std::atomic<bool> *cancel) { return _run_analysis(path, cancel); },
-        [load](App &app, const Outcome<Findings> &outcome) {
-            if (const auto *result = std::get_if<Findings>(&outcome))
-                app._done_analysis(*result, load);
-            else
+        [load](App &app, const Outcome<ScanResult> &outcome) {
+            if (const auto *result = std::get_if<ScanResult>(&outcome)) {
+                app._done_analysis(result->findings, load);
+                if (load == app.load_id_)
+                    app.pens_ = result->pens;
+            } else
                 app._show_error(QString::fromStdString(std::get<std::string>(outcome)), load);
         });
 }
 
-Outcome<Findings> App::_run_analysis(const std::string &path, const std::atomic<bool> *cancel)
+Outcome<ScanResult> App::_run_analysis(const std::string &path, const std::atomic<bool> *cancel)
 {
-    return worker::guarded<Findings>([&] { return scan_pdf(path, limits_with(cancel)).findings; });
+    return worker::guarded<ScanResult>([&] { return scan_pdf(path, limits_with(cancel)); });
 }
 
 void App::_done_analysis(const Findings &result, quint64 load)
@@ -158,6 +161,7 @@ void App::_done_analysis(const Findings &result, quint64 load)
     if (load != load_id_)
         return;
     findings = result;
+    pens_.clear();
     _stop_progress();
     _hide({progress});
     const FindingsSummary summary = summarize_findings(findings);
@@ -223,8 +227,8 @@ void App::do_clean()
     // loaded meanwhile; only closing the window stops it.
     worker::start(
         this, std::make_shared<std::atomic<bool>>(false),
-        [in = native(*pdf_path), out_native = native(out), list = findings](const std::atomic<bool> *cancel) {
-            return _run_clean(in, out_native, list, cancel);
+        [in = native(*pdf_path), out_native = native(out), list = findings, pens = pens_](const std::atomic<bool> *cancel) {
+            return _run_clean(in, out_native, list, cancel, pens);
         },
         [load, out](App &app, const Outcome<CleanReport> &outcome) {
             if (const auto *report = std::get_if<CleanReport>(&outcome))
@@ -235,10 +239,12 @@ void App::do_clean()
 }
 
 Outcome<CleanReport> App::_run_clean(const std::string &in, const std::string &out,
-                                     const Findings &list, const std::atomic<bool> *cancel)
+                                     const Findings &list, const std::atomic<bool> *cancel,
+                                     const std::vector<PenPosition> &pens)
 {
     CleanOptions options;
     options.limits = limits_with(cancel);
+    options.pens = pens;
     return worker::guarded<CleanReport>([&] { return clean_pdf_checked(in, out, list, options); });
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace orvessa {
 namespace {
@@ -120,6 +121,47 @@ TEST(Clean, ReturnsTheNumberOfFindingsGiven)
     findings.push_back(findings.front());  // two findings, one box
     EXPECT_EQ(clean_pdf(c.in, c.out, findings), 5);
     EXPECT_TRUE(analyze_pdf(c.out).empty());
+}
+
+// The scan's pen positions spare the clean a reading of its own, and take
+// exactly the glyphs it would have found; positions that name no finding's
+// glyph take nothing, and a list of another length is not used.
+TEST(Clean, TakesTheGlyphsWhereTheScanFoundThem)
+{
+    struct Case {
+        const char *name;
+        std::function<std::vector<PenPosition>(const ScanResult &)> pens;
+        int removed;
+    };
+    const std::vector<Case> cases = {
+        {"the scan's", [](const ScanResult &s) { return s.pens; }, 4},
+        {"none", [](const ScanResult &) { return std::vector<PenPosition>{}; }, 4},
+        {"one short", [](const ScanResult &s) { return std::vector<PenPosition>(s.pens.begin() + 1, s.pens.end()); }, 4},
+        {"elsewhere",
+         [](const ScanResult &s) {
+             std::vector<PenPosition> moved = s.pens;
+             for (PenPosition &p : moved)
+                 p.x += 3;
+             return moved;
+         },
+         0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Cleaned c;
+        dense_document().save(c.in);
+        const ScanResult scan = scan_pdf(c.in);
+        ASSERT_EQ(scan.pens.size(), 4u);
+        CleanOptions options;
+        options.pens = k.pens(scan);
+        const CleanReport r = clean_pdf_checked(c.in, c.out, scan.findings, options);
+        EXPECT_EQ(r.removed, k.removed);
+        EXPECT_EQ(r.remaining, 4 - k.removed);
+        EXPECT_EQ(analyze_pdf(c.out).size(), static_cast<std::size_t>(r.remaining));
+        if (k.removed == 0) {
+            EXPECT_EQ(page_texts(c.out), page_texts(c.in));
+        }
+    }
 }
 
 TEST(Clean, EmptyListStillWritesACompactCopy)

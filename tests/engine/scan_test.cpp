@@ -154,16 +154,18 @@ TEST(Scan, ParallelScanEqualsAPageByPageScan)
     w.save(path);
 
     Findings sequential;
+    std::vector<PenPosition> pens;
     {
         const mu::Context ctx;
         const mu::Document doc = mu::open_pdf(ctx, path.c_str());
         for (int i = 0; i < 300; ++i)
-            append_page_findings(ctx, doc.get(), i, sequential);
+            append_page_findings(ctx, doc.get(), i, sequential, pens);
     }
     ASSERT_GT(sequential.size(), 200u);
     const ScanResult parallel = scan_pdf(path);
     EXPECT_EQ(parallel.pages, 300);
     EXPECT_EQ(parallel.findings, sequential);
+    EXPECT_EQ(parallel.pens, pens);
 }
 
 } // namespace
