@@ -40,6 +40,7 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
                 continue;
             const auto p = static_cast<std::size_t>(o.page - 1);
             by_page_[p].push_back(PageOccurrence{o.box, static_cast<int>(g)});
+            ++glyphs_[g].occurrences;
             if (glyphs_on_page_[p].empty() || glyphs_on_page_[p].back() != static_cast<int>(g)) {
                 if (std::find(glyphs_on_page_[p].begin(), glyphs_on_page_[p].end(), static_cast<int>(g)) ==
                     glyphs_on_page_[p].end()) {
@@ -253,6 +254,10 @@ void Schedule::report(int line, const LineReading &reading)
         for (const GlyphRead &r : reading.reads) {
             Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
             (reading.isolated ? glyph.alone : glyph.context).add(r.text);
+            if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty()) {
+                glyph.single_line = static_cast<int>(single_lines_.size());
+                single_lines_.push_back(SingleLine{reading.reads, reading.checked, reading.agreeing});
+            }
         }
         for (const Word &w : reading.deferred) {
             for (const WordChar &c : w.chars)
@@ -310,14 +315,41 @@ void Schedule::finish()
     }
 }
 
+std::optional<Recognition> Schedule::single_reading(const Glyph &g, const Anchors &known) const
+{
+    if (g.occurrences != 1 || g.context.votes() != 1 || g.single_line < 0)
+        return std::nullopt;
+    const SingleLine &l = single_lines_[static_cast<std::size_t>(g.single_line)];
+    std::optional<std::u32string> own;
+    int checked = l.checked;
+    bool clear = l.agreeing == l.checked;
+    for (const GlyphRead &r : l.reads) {
+        if (&glyphs_[static_cast<std::size_t>(r.glyph)] == &g) {
+            own = r.text;
+            continue;
+        }
+        const auto k = known.find(r.glyph);
+        if (r.text.empty() || k == known.end())
+            continue;
+        ++checked;
+        clear = clear && same_text(r.text, k->second);
+    }
+    if (!own || own->size() != 1 || !is_script_letter(own->front()) || !clear || checked < kMinSingleContext)
+        return std::nullopt;
+    return Recognition{*own, 1, 1, false};
+}
+
 std::vector<std::optional<Recognition>> Schedule::results() const
 {
     const std::lock_guard lock(m_);
+    const Anchors known = anchors();
     std::vector<std::optional<Recognition>> out(glyphs_.size());
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph &g = glyphs_[i];
         if (const auto v = g.context.decide(kMinVotes, kMinAgreement))
             out[i] = Recognition{v->text, v->votes, v->agreeing, false};
+        else if (const auto one = single_reading(g, known))
+            out[i] = one;
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};

@@ -57,6 +57,14 @@ private:
         int pages_open = 0;                  // of those, not handed out to index
         int provisional = 0;                 // in deferred words not yet read
         int failed = 0;                      // in lines read but not trusted
+        int occurrences = 0;                 // in the whole document
+        int single_line = -1;                // drawn once: the line reading it, in single_lines_
+    };
+    // A trusted line that read a glyph drawn once: what it read, to be checked
+    // against the texts the other glyphs settle on.
+    struct SingleLine {
+        std::vector<GlyphRead> reads;
+        int checked = 0, agreeing = 0;
     };
     struct Line {
         GlyphLine line;
@@ -72,6 +80,8 @@ private:
     int score(const Line &l) const;
     std::optional<Job> pick();
     Anchors anchors() const;
+    // The one reading of a glyph drawn once, when its line read clearly.
+    std::optional<Recognition> single_reading(const Glyph &g, const Anchors &known) const;
     // Reads the deferred words whose glyphs but one are now known, until
     // no more are.
     void resolve_deferred();
@@ -84,6 +94,7 @@ private:
     std::vector<bool> page_indexed_;
     std::vector<Line> lines_;
     std::vector<std::optional<Word>> deferred_;  // none once read
+    std::vector<SingleLine> single_lines_;
     int in_flight_ = 0;
     int preferred_page_ = -1;
     mutable double reported_ = 0;

@@ -32,6 +32,19 @@ int script_of(char32_t c)
     return -1;
 }
 
+} // namespace
+
+bool is_script_letter(char32_t c)
+{
+    // The ranges of script_of hold a few digits and signs of their own.
+    const bool sign = c == 0x375 || c == 0x37E || c == 0x384 || c == 0x385 || c == 0x387 ||
+                      (c >= 0x600 && c <= 0x61F) || (c >= 0x660 && c <= 0x66D) || (c >= 0x6D4 && c <= 0x6ED) ||
+                      (c >= 0x6F0 && c <= 0x6F9) || (c >= 0x482 && c <= 0x489);
+    return script_of(c) >= 0 && !sign;
+}
+
+namespace {
+
 // Common characters that only one of the two Chinese writings uses, in
 // pairs: simplified, traditional.
 constexpr std::array<std::pair<char32_t, char32_t>, 24> kHanPairs = {{

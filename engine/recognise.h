@@ -51,6 +51,17 @@ inline constexpr double kMinAgreement = 0.66;
 inline constexpr int kEnoughVotes = 4;
 inline constexpr int kMaxVotes = 12;
 inline constexpr int kMinIsolatedVotes = 2;
+// A glyph drawn once in the whole document can never have two readings. It
+// is taken on its one reading when that is a letter, read in a line where at
+// least kMinSingleContext other chars were read and every one of them read
+// as the text it is known to have (from the text layer, or from its own
+// glyph's settled readings). Measured on the corpus: of 4,080 such readings
+// of glyphs whose many readings settled on a text, 3 differed from it (a
+// dotless i for a 1, d with a caron for a d, twice).
+inline constexpr int kMinSingleContext = 5;
+
+// A letter of the scripts the recognition reads: no digit, sign or mark.
+bool is_script_letter(char32_t c);
 
 // One result for each glyph, in order; none where the shapes gave no
 // clear text. Throws orvessa::Error (Cancelled on a cancel).

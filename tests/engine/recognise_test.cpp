@@ -171,6 +171,23 @@ TEST(Recognition, ReadsAGlyphAloneOnItsLineAsIsolated)
     EXPECT_FALSE((*e)->isolated);
 }
 
+// A glyph drawn once has one reading at most: a letter read in a line that
+// reads right is taken on it, a sign is not.
+TEST(Recognition, TakesALetterDrawnOnceOnItsOneClearReading)
+{
+    const TempDir dir;
+    FontFixtureOptions o;
+    o.pages = {{testing::sample_pages()[0].text + U" Wagner § lo sabía.", false}};
+    const Recognised r = recognise(dir, o);
+    const auto *w = result_for(r, U"W");
+    ASSERT_TRUE(w && *w) << "the W is read";
+    EXPECT_EQ((*w)->text, U"W");
+    EXPECT_EQ((*w)->votes, 1);
+    const auto *section = result_for(r, U"§");
+    ASSERT_TRUE(section);
+    EXPECT_FALSE(*section) << "a sign drawn once stays unread";
+}
+
 TEST(Recognition, NoGlyphsNeedNoWork)
 {
     const TempDir dir;

@@ -274,8 +274,7 @@ TEST_P(RepairByShapes, TheCopyReadsTheTrueText)
                 truth += g.text;
     for (const std::u32string &page : texts(dir.file("out.pdf")))
         read += page;
-    // A glyph that occurs once and is read once stays unread.
-    EXPECT_GE(share_right(truth, read), 0.99);
+    EXPECT_GE(share_right(truth, read), 0.995);
     EXPECT_EQ(share_right(truth, read, true), 1.0) << "a wrong text is worse than none";
     expect_drawn_alike(dir.file("in.pdf"), dir.file("out.pdf"));
 }
