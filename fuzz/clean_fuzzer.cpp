@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     CleanOptions options;
     options.limits = fuzz::limits();
+    options.pens = scan.pens;  // as the window and the CLI clean
     CleanReport report;
     try {
         report = clean_pdf_checked(input, copy, scan.findings, options);

@@ -63,6 +63,8 @@ void check_scan(const ScanResult &result)
 {
     if (result.pages < 0)
         fail("negative page count");
+    if (result.pens.size() != result.findings.size())
+        fail("not one pen position a finding");
     int last_page = 1;
     for (const Finding &f : result.findings) {
         if (!is_garbage_char(static_cast<char32_t>(f.codepoint)))
