@@ -251,14 +251,17 @@ void Schedule::report(int line, const LineReading &reading)
         for (const auto &[g, n] : l.counts)
             glyphs_[static_cast<std::size_t>(g)].failed += n;
     if (reading.trusted) {
+        const int kept = static_cast<int>(single_lines_.size());
         for (const GlyphRead &r : reading.reads) {
             Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
             (reading.isolated ? glyph.alone : glyph.context).add(r.text);
-            if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty()) {
-                glyph.single_line = static_cast<int>(single_lines_.size());
-                single_lines_.push_back(SingleLine{reading.reads, reading.checked, reading.agreeing});
-            }
+            if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty())
+                glyph.single_line = kept;
         }
+        // Kept once for all the glyphs drawn once that it read.
+        if (std::any_of(reading.reads.begin(), reading.reads.end(),
+                        [&](const GlyphRead &r) { return glyphs_[static_cast<std::size_t>(r.glyph)].single_line == kept; }))
+            single_lines_.push_back(SingleLine{reading.reads, reading.checked, reading.agreeing});
         for (const Word &w : reading.deferred) {
             for (const WordChar &c : w.chars)
                 if (c.glyph >= 0)
@@ -315,8 +318,9 @@ void Schedule::finish()
     }
 }
 
-std::optional<Recognition> Schedule::single_reading(const Glyph &g, const Anchors &known) const
+std::optional<Recognition> Schedule::single_reading(int glyph, const Anchors &known) const
 {
+    const Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
     if (g.occurrences != 1 || g.context.votes() != 1 || g.single_line < 0)
         return std::nullopt;
     const SingleLine &l = single_lines_[static_cast<std::size_t>(g.single_line)];
@@ -324,7 +328,7 @@ std::optional<Recognition> Schedule::single_reading(const Glyph &g, const Anchor
     int checked = l.checked;
     bool clear = l.agreeing == l.checked;
     for (const GlyphRead &r : l.reads) {
-        if (&glyphs_[static_cast<std::size_t>(r.glyph)] == &g) {
+        if (r.glyph == glyph) {
             own = r.text;
             continue;
         }
@@ -348,7 +352,7 @@ std::vector<std::optional<Recognition>> Schedule::results() const
         const Glyph &g = glyphs_[i];
         if (const auto v = g.context.decide(kMinVotes, kMinAgreement))
             out[i] = Recognition{v->text, v->votes, v->agreeing, false};
-        else if (const auto one = single_reading(g, known))
+        else if (const auto one = single_reading(static_cast<int>(i), known))
             out[i] = one;
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))

@@ -81,7 +81,7 @@ private:
     std::optional<Job> pick();
     Anchors anchors() const;
     // The one reading of a glyph drawn once, when its line read clearly.
-    std::optional<Recognition> single_reading(const Glyph &g, const Anchors &known) const;
+    std::optional<Recognition> single_reading(int glyph, const Anchors &known) const;
     // Reads the deferred words whose glyphs but one are now known, until
     // no more are.
     void resolve_deferred();
