@@ -153,11 +153,16 @@ inline Page load_page(fz_context *ctx, pdf_document *doc, int index)
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);
 
-// The box of a character, when it has a finite one.
+// The box of a character's quad, when it has a finite one.
+inline bool quad_box(const fz_quad &q, fz_rect &out)
+{
+    out = fz_rect_from_quad(q);
+    return std::isfinite(out.x0) && std::isfinite(out.y0) && std::isfinite(out.x1) && std::isfinite(out.y1);
+}
+
 inline bool char_box(const fz_stext_char &c, fz_rect &out)
 {
-    out = fz_rect_from_quad(c.quad);
-    return std::isfinite(out.x0) && std::isfinite(out.y0) && std::isfinite(out.x1) && std::isfinite(out.y1);
+    return quad_box(c.quad, out);
 }
 
 // Calls fn(codepoint, const fz_stext_char &) for each character with a

@@ -1,5 +1,6 @@
 #include "page_text.h"
 
+#include "flagged_text.h"
 #include "format.h"
 #include "page_fonts.h"
 #include "record_device.h"
@@ -96,9 +97,22 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     r.draw.fonts.clear();
     r.finding_glyphs.clear();
     r.bounds = mu::call(ctx, fz_bound_page, &page->super);
-    mu::StextPage text;
     const bool everything = what == Reading::everything;
     const bool glyphs = what == Reading::glyphs || everything || !controls.empty();
+    if (what == Reading::findings && !glyphs) {
+        std::vector<mu::FlaggedChar> flagged;
+        if (mu::read_flagged_text(ctx, page.get(), flagged)) {
+            for (const mu::FlaggedChar &c : flagged) {
+                fz_rect box;
+                if (!mu::quad_box(c.quad, box))
+                    continue;
+                r.findings.push_back(Finding{index + 1, c.cp, rounded_box(box)});
+                r.origins.push_back(c.origin);
+            }
+            return;
+        }
+    }
+    mu::StextPage text;
     if (!glyphs) {
         text = mu::extract_text(ctx, page.get());
     } else {

@@ -1,6 +1,8 @@
 #include "fuzz_support.h"
 
 #include "format.h"
+#include "mupdf.h"
+#include "page_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,6 +77,22 @@ void check_scan(const ScanResult &result)
         if (!is_tenth(f.bbox.x0) || !is_tenth(f.bbox.y0) || !is_tenth(f.bbox.x1) || !is_tenth(f.bbox.y1))
             fail("a box that is not finite and rounded to a tenth");
     }
+}
+
+void check_scan_reads_as_text_device(const std::string &path, const ScanResult &result)
+{
+    const mu::Context ctx(limits());
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    Findings findings;
+    std::vector<PenPosition> pens;
+    for (int i = 0; i < result.pages; ++i) {
+        const PageReading r = read_page(ctx, doc.get(), i, Reading::text);
+        findings.insert(findings.end(), r.findings.begin(), r.findings.end());
+        for (const fz_point &o : r.origins)
+            pens.push_back(PenPosition{o.x, o.y});
+    }
+    if (findings != result.findings || pens != result.pens)
+        fail("the scan read otherwise than MuPDF's text device");
 }
 
 void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names)

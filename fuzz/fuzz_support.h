@@ -26,6 +26,10 @@ Limits limits();
 // rounded to one decimal.
 void check_scan(const ScanResult &result);
 
+// Aborts unless the scan of the file at path found on every page what
+// MuPDF's own text device reads there, at the same places.
+void check_scan_reads_as_text_device(const std::string &path, const ScanResult &result);
+
 // Aborts unless the folder holds exactly the names given: no temporary file
 // or partial copy left behind.
 void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names);

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string input = fuzz::scratch("input.pdf");
     fuzz::write_input(input, data, size);
     try {
-        fuzz::check_scan(scan_pdf(input, fuzz::limits()));
+        const ScanResult result = scan_pdf(input, fuzz::limits());
+        fuzz::check_scan(result);
+        fuzz::check_scan_reads_as_text_device(input, result);
     } catch (const Error &e) {
         if (!*e.what())
             fuzz::fail("an error without a message");

@@ -16,6 +16,7 @@ namespace {
 using testing::PdfWriter;
 using testing::TempDir;
 using testing::PageSpec;
+using testing::TextRun;
 
 std::vector<int> codes(const Findings &f)
 {
@@ -69,6 +70,73 @@ TEST(Scan, TwoCorruptCharactersAtOnePlaceGiveTwoFindings)
     const Findings f = analyze_pdf(dir.file("twice.pdf"));
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0], f[1]);
+}
+
+// The scan reads each page with a device of its own that keeps only the
+// flagged characters; MuPDF's text device, which the checks read with, must
+// give the same findings at the same places, in the same order.
+TEST(Scan, FindsWhatMuPdfsTextDeviceFinds)
+{
+    struct Case {
+        const char *what;
+        std::vector<TextRun> runs;
+        int rotate = 0;
+        std::size_t findings = 0;  // as MuPDF's extraction gives them
+    };
+    const std::vector<Case> cases = {
+        {"back to back in one place: fake bold, kept once", {{100, 500, 12, U"\uFFFD"}, {100, 500, 12, U"\uFFFD"}}, 0, 1},
+        {"a ligature spelt out, then one glyph read as two characters",
+         {{72, 700, 12, U"a\uFB01\uE001 b\uE0A0c\uE0A1"}}, 0, 4},
+        {"a TJ array, lines close together, an indented one, a far column",
+         {{72, 700, 10, U"ab\uE002cd", false, true},
+          {72, 689, 10, U"\uE002 next line"},
+          {90, 678, 10, U"indented \uE003"},
+          {400, 678, 10, U"column \uE003"},
+          {72, 600, 0, U"size zero \uE004"}},
+         0, 5},
+        {"turned text, on a turned page",
+         {{300, 400, 12, U"up \uE005 x"}, {300, 400, 12, U"tilted \uE006", false, false, U"", false, 0, 30},
+          {200, 200, 12, U"\uE007 down", false, false, U"", false, 0, -90}},
+         90, 3},
+        {"filled and stroked, invisible, clipping, in a form",
+         {{72, 700, 12, U"both \uE008", false, false, U"", false, 2},
+          {72, 680, 12, U"unseen \uE009", false, false, U"", false, 3},
+          {72, 660, 12, U"clip \uE00A", false, false, U"", false, 7},
+          {72, 640, 12, U"all \uE00B", false, false, U"", false, 6},
+          {72, 620, 12, U"form \uE00C", true}},
+         0, 5},
+        {"an ActualText and right-to-left text, which the text device reads itself",
+         {{72, 700, 12, U"ab\uE00D", false, false, U"a\u0007"},
+          {72, 680, 12, U"\u05D0\u05D1\u05D2 \uE00E\uE00F"}},
+         0, 3},
+    };
+    TempDir dir;
+    PdfWriter w;
+    w.spelled[U'\uE0A0'] = U"x\uFFFD";
+    w.spelled[U'\uE0A1'] = U"\uFFFD\uFFFD";
+    for (const Case &c : cases) {
+        PageSpec &p = w.add_page();
+        p.text = c.runs;
+        p.rotate = c.rotate;
+    }
+    const std::string path = dir.file("cases.pdf");
+    w.save(path);
+
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const int index = static_cast<int>(i);
+        const PageReading text = read_page(ctx, doc.get(), index, Reading::text);
+        const PageReading scan = read_page(ctx, doc.get(), index, Reading::findings);
+        EXPECT_EQ(text.findings.size(), cases[i].findings);
+        EXPECT_EQ(scan.findings, text.findings);
+        ASSERT_EQ(scan.origins.size(), text.origins.size());
+        for (std::size_t k = 0; k < scan.origins.size(); ++k) {
+            EXPECT_EQ(scan.origins[k].x, text.origins[k].x);
+            EXPECT_EQ(scan.origins[k].y, text.origins[k].y);
+        }
+    }
 }
 
 TEST(Scan, DocumentsWithoutTextGiveNoFindings)

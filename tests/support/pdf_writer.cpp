@@ -2,6 +2,7 @@
 
 #include "mupdf.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +57,10 @@ std::string num(double v)
 
 class Encoder {
 public:
-    explicit Encoder(bool symbolic) : spare_(spare_codes()), symbolic_(symbolic) {}
+    Encoder(bool symbolic, const std::map<char32_t, std::u32string> &spelled)
+        : spare_(spare_codes()), symbolic_(symbolic), spelled_(spelled)
+    {
+    }
 
     std::string encode(const std::u32string &text)
     {
@@ -68,11 +72,13 @@ public:
 
     std::string to_unicode_cmap() const
     {
-        std::vector<std::pair<int, char32_t>> entries;
+        std::vector<std::pair<int, std::u32string>> entries;
         for (int c = 0x20; c < 0x7F; ++c)
-            entries.emplace_back(c, static_cast<char32_t>(c));
-        for (const auto &[cp, code] : planted_)
-            entries.emplace_back(code, cp);
+            entries.emplace_back(c, std::u32string(1, static_cast<char32_t>(c)));
+        for (const auto &[cp, code] : planted_) {
+            const auto it = spelled_.find(cp);
+            entries.emplace_back(code, it == spelled_.end() ? std::u32string(1, cp) : it->second);
+        }
         std::string s =
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -81,8 +87,12 @@ public:
         for (std::size_t i = 0; i < entries.size(); i += 100) {
             const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
             s += std::to_string(n) + " beginbfchar\n";
-            for (std::size_t k = i; k < i + n; ++k)
-                s += "<" + hex2(entries[k].first) + "> <" + utf16be_hex(entries[k].second) + ">\n";
+            for (std::size_t k = i; k < i + n; ++k) {
+                s += "<" + hex2(entries[k].first) + "> <";
+                for (char32_t cp : entries[k].second)
+                    s += utf16be_hex(cp);
+                s += ">\n";
+            }
             s += "endbfchar\n";
         }
         s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
@@ -132,6 +142,7 @@ public:
 private:
     std::vector<int> spare_;
     bool symbolic_;
+    const std::map<char32_t, std::u32string> &spelled_;
     std::size_t next_spare_ = 0;
     std::map<char32_t, int> planted_;
 };
@@ -161,7 +172,15 @@ std::string text_ops(Encoder &enc, const TextRun &run)
     } else {
         show = "<" + enc.encode(run.text) + "> Tj";
     }
-    std::string ops = "BT /F1 " + num(run.size) + " Tf " + num(run.x) + " " + num(run.y) + " Td " + show + " ET\n";
+    std::string place = num(run.x) + " " + num(run.y) + " Td ";
+    if (run.angle != 0) {
+        const double r = run.angle * 3.14159265358979323846 / 180;
+        place = num(std::cos(r)) + " " + num(std::sin(r)) + " " + num(-std::sin(r)) + " " + num(std::cos(r)) + " " +
+                num(run.x) + " " + num(run.y) + " Tm ";
+    }
+    if (run.render_mode != 0)
+        place += std::to_string(run.render_mode) + " Tr ";
+    std::string ops = "BT /F1 " + num(run.size) + " Tf " + place + show + " ET\n";
     if (run.clipped_away)
         ops = "q 0 0 0 0 re W n\n" + ops + "Q\n";
     if (!run.actual_text.empty())
@@ -197,7 +216,7 @@ std::string PdfWriter::bytes() const
     // Objects 1..3 are fixed: catalog, page tree, font. The font's
     // ToUnicode map is known only after every page is encoded, so it
     // goes last.
-    Encoder enc(symbolic);
+    Encoder enc(symbolic, spelled);
     std::vector<std::string> objs(3);
     std::vector<int> page_ids;
     const int image_id = 4;

@@ -19,6 +19,8 @@ struct TextRun {
     bool kerned = false;   // shown as a TJ array, each glyph moved a little from the last
     std::u32string actual_text{};  // when set, the run is marked with this /ActualText
     bool clipped_away = false;     // drawn inside an empty clip: invisible, though extracted
+    int render_mode = 0;           // Tr: 2 fills and strokes, 3 is invisible, 7 only clips
+    double angle = 0;              // degrees, counter-clockwise about (x, y)
 };
 
 struct ImageRect {
@@ -63,6 +65,9 @@ public:
     // Planted code points whose codes the font's /Differences names so.
     std::map<char32_t, std::string> glyph_names;
     bool symbolic = false;
+    // Planted code points whose ToUnicode entry is this text instead: one
+    // glyph that reads as several characters.
+    std::map<char32_t, std::u32string> spelled;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.
