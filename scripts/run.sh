@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Warnings are errors only for CI's own build, which may have left that
+# setting in the build folder's cache.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORVESSA_WERROR=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target orvessa
 exec ./build/ui/orvessa
