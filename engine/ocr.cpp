@@ -180,13 +180,8 @@ std::string find_tessdata(const std::vector<std::string> &languages)
             return folder;
     }
     std::string packages;
-    for (const std::string &l : languages) {
-        // Appended in two steps: GCC 12 at -O3 takes "literal + string" here
-        // for an overlapping copy (-Wrestrict, a known false positive).
-        if (!packages.empty())
-            packages += ' ';
-        packages += package_of(l);
-    }
+    for (const std::string &l : languages)
+        packages += (packages.empty() ? "" : " ") + package_of(l);
     throw Error("faltan los datos de Tesseract para reconocer los glifos en " + joined_names(languages) +
                 ": instale " + packages);
 }
@@ -196,11 +191,8 @@ Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_uniqu
     keep_to_one_thread();
     const std::string folder = find_tessdata(languages);
     std::string models;
-    for (const std::string &l : languages) {
-        if (!models.empty())
-            models += '+';
-        models += data_name(folder, l);
-    }
+    for (const std::string &l : languages)
+        models += (models.empty() ? "" : "+") + data_name(folder, l);
     // Tesseract's chatter goes nowhere; what fails comes back as a status.
     const std::vector<std::string> names = {"debug_file"};
     const std::vector<std::string> values = {"/dev/null"};
