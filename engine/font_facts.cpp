@@ -1,5 +1,8 @@
 #include "font_facts.h"
 
+#include "glyph_names.h"
+#include "scan.h"
+
 #include <cstring>
 
 namespace orvessa {
@@ -110,6 +113,22 @@ std::vector<unsigned> codes_for_cid(const pdf_font_desc *desc, const FontFacts &
         }
     }
     return codes;
+}
+
+bool text_is_guess(const pdf_font_desc *desc, const FontFacts &facts, unsigned code)
+{
+    if (facts.kind == FontFacts::Kind::composite || code > 255 || !desc)
+        return false;
+    int mapped[256];
+    if (desc->to_unicode && pdf_lookup_cmap_full(desc->to_unicode, code, mapped) > 0)
+        return false;
+    const std::string &name = facts.encoding_names[code];
+    const int read = code < desc->cid_to_ucs_len ? desc->cid_to_ucs[code] : 0xFFFD;
+    if (name.empty() || is_garbage_char(static_cast<char32_t>(read)))
+        return false;
+    const auto text = text_from_glyph_name(name, facts.symbol == SymbolFont::zapf_dingbats);
+    // A ligature's name reads as its letters, MuPDF's as the one character.
+    return !text || (text->size() == 1 && (*text)[0] != static_cast<char32_t>(read));
 }
 
 int code_bytes(const FontFacts &facts, unsigned code)

@@ -44,6 +44,12 @@ FontFacts read_font_facts(fz_context *ctx, pdf_document *doc, pdf_obj *font, con
 // simple font's code is its cid.
 std::vector<unsigned> codes_for_cid(const pdf_font_desc *desc, const FontFacts &facts, unsigned cid);
 
+// Whether MuPDF's text for a simple font's code is a guess of its own: the
+// font has no ToUnicode entry for it, and MuPDF reads a glyph name that the
+// Adobe Glyph List does not ("90", "g12" and ZapfDingbats' "a202" taken for
+// numbers). Such text says nothing of what the glyph shows.
+bool text_is_guess(const pdf_font_desc *desc, const FontFacts &facts, unsigned code);
+
 // How many bytes a code takes in the font's code spaces.
 int code_bytes(const FontFacts &facts, unsigned code);
 

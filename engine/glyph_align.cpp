@@ -69,7 +69,11 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
             words.push_back(Word{{}, {}, em});
             boxes.emplace_back(frame_x(s.word_x0), frame_x(s.word_x1));
         }
-        words.back().symbols.push_back(WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j});
+        // A symbol's own confidence is high for the wrong script's shapes
+        // too; its word's tells how well the whole reads.
+        words.back().symbols.push_back(
+            WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j, std::min(s.confidence, s.word_confidence),
+                       s.word_confidence});
     }
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         if (!inked[i])
@@ -109,7 +113,7 @@ int unknown_glyphs(const Word &word, const Anchors &anchors)
     return n;
 }
 
-std::vector<std::u32string> assign(const Word &word, const Anchors &anchors, bool anchored, int &dropped)
+std::vector<Assigned> assign(const Word &word, const Anchors &anchors, bool anchored, int &dropped)
 {
     const std::size_t n = word.chars.size(), m = word.symbols.size();
     if (n == 0) {
@@ -212,15 +216,19 @@ std::vector<std::u32string> assign(const Word &word, const Anchors &anchors, boo
             }
         }
     }
-    std::vector<std::u32string> out(n);
+    std::vector<Assigned> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         // Within one char, Tesseract's logical order, which is the order of
         // reading also in right-to-left scripts.
         std::vector<std::size_t> mine = taken[i];
         std::sort(mine.begin(), mine.end(),
                   [&](std::size_t a, std::size_t b) { return word.symbols[a].order < word.symbols[b].order; });
-        for (const std::size_t s : mine)
-            out[i] += word.symbols[s].text;
+        out[i].confidence = mine.empty() ? 0.0f : 100.0f;
+        for (const std::size_t s : mine) {
+            out[i].text += word.symbols[s].text;
+            out[i].confidence = std::min(out[i].confidence, word.symbols[s].confidence);
+            out[i].word_confidence = word.symbols[s].word_confidence;
+        }
     }
     return out;
 }

@@ -35,6 +35,8 @@ struct WordSymbol {
     std::u32string text;
     double centre = 0;      // across, in the line's frame
     std::size_t order = 0;  // Tesseract's (logical) order in the line
+    float confidence = 0;   // Tesseract's, of the symbol and its word, the lesser; 0..100
+    float word_confidence = 0;  // of its word alone
 };
 
 // One of Tesseract's words and the chars with ink beneath it.
@@ -49,10 +51,18 @@ struct Word {
 std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
                            const std::vector<bool> &inked);
 
-// The text each char of the word takes; anchored: with the known texts of
+// What one char of a word takes: its symbols' text, and the least
+// confidence among them.
+struct Assigned {
+    std::u32string text;
+    float confidence = 0;
+    float word_confidence = 0;
+};
+
+// What each char of the word takes; anchored: with the known texts of
 // readable chars and of the anchors' glyphs. dropped counts the symbols
 // given to no char.
-std::vector<std::u32string> assign(const Word &word, const Anchors &anchors, bool anchored, int &dropped);
+std::vector<Assigned> assign(const Word &word, const Anchors &anchors, bool anchored, int &dropped);
 
 // The word's glyphs of no known text.
 int unknown_glyphs(const Word &word, const Anchors &anchors);

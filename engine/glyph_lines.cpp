@@ -1,11 +1,13 @@
 #include "glyph_lines.h"
 
 #include "page_text.h"
+#include "record_device.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace orvessa::glyphs {
@@ -26,6 +28,9 @@ constexpr int kInkLevel = 128;
 // descent) reach into the lines around, whose ink would count as the
 // char's, and some Type 3 fonts' lie below the baseline, under no ink.
 constexpr double kAbove = 1.0, kBelow = 0.3;
+// A glyph's bound this many times wider than its advance (or than a tenth
+// of an em) is the font's box, not the glyph's ink.
+constexpr float kMaxInkToAdvance = 2.5f;
 
 bool is_space(char32_t c)
 {
@@ -55,7 +60,44 @@ struct CharRef {
     Box box;
 };
 
-GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of)
+// Where each glyph of the page puts ink, by its pen position: a glyph's
+// advance can be far wider than its ink (a font whose every glyph is an em
+// wide, placed by kerning), and then the boxes of neighbours overlap.
+class Inks {
+public:
+    explicit Inks(const DrawRecord &draw)
+    {
+        for (const DrawOp &op : draw.ops)
+            if (op.kind == DrawOp::Kind::glyph && op.ink[2] > op.ink[0])
+                by_cell_[{cell(op.m[4]), cell(op.m[5])}].push_back(&op);
+    }
+
+    // The ink of the glyph whose pen is p, once for each glyph: the other
+    // chars of a glyph that reads as several keep their own boxes.
+    std::optional<fz_rect> take(fz_point p)
+    {
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy) {
+                const auto it = by_cell_.find({cell(p.x) + dx, cell(p.y) + dy});
+                if (it == by_cell_.end())
+                    continue;
+                for (const DrawOp *&op : it->second)
+                    if (op && std::fabs(op->m[4] - p.x) <= kPlaceTolerance && std::fabs(op->m[5] - p.y) <= kPlaceTolerance) {
+                        const fz_rect r{op->ink[0], op->ink[1], op->ink[2], op->ink[3]};
+                        op = nullptr;
+                        return r;
+                    }
+            }
+        return std::nullopt;
+    }
+
+private:
+    static long cell(float v) { return std::lround(v / kPlaceTolerance); }
+    std::map<std::pair<long, long>, std::vector<const DrawOp *>> by_cell_;
+};
+
+GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of,
+                    const PenSet &guessed, Inks &inks)
 {
     GlyphLine out;
     out.page = page;
@@ -70,17 +112,30 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             continue;
         LineChar lc;
         lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
+        fz_rect drawn = lc.box;
+        // Across, the glyph's ink where it has some and lies about where
+        // its advance does; a bound as wide as the font's box is none.
+        if (const std::optional<fz_rect> ink = inks.take(c->origin)) {
+            const fz_rect in_frame = fz_transform_rect(*ink, out.frame);
+            if (in_frame.x1 - in_frame.x0 <= kMaxInkToAdvance * std::max(lc.box.x1 - lc.box.x0, 0.1f * c->size)) {
+                drawn = fz_union_rect(drawn, in_frame);
+                lc.box.x0 = in_frame.x0;
+                lc.box.x1 = in_frame.x1;
+            }
+        }
         const float base = fz_transform_point(c->origin, out.frame).y;
         lc.box.y0 = static_cast<float>(base - kAbove * c->size);
         lc.box.y1 = static_cast<float>(base + kBelow * c->size);
+        drawn.y0 = lc.box.y0;
+        drawn.y1 = lc.box.y1;
         lc.c = static_cast<char32_t>(c->c);
-        lc.flagged = is_garbage_char(lc.c);
+        lc.flagged = is_garbage_char(lc.c) || (!guessed.empty() && guessed.contains(c->origin));
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
             lc.glyph = it->second;
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        out.box = fz_union_rect(out.box, lc.box);
+        out.box = fz_union_rect(out.box, drawn);
         sizes.push_back(c->size);
         out.chars.push_back(lc);
     }
@@ -103,10 +158,12 @@ bool GlyphLine::in_context() const
 }
 
 std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
-                                  const std::vector<PageOccurrence> &occurrences)
+                                  const std::vector<PageOccurrence> &occurrences, const PenSet &guessed)
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
-    const mu::StextPage text = mu::extract_text(ctx, page.get());
+    DrawRecord draw;
+    const mu::StextPage text = mu::record_page(ctx, page.get(), mu::Record::glyph_inks, false, draw);
+    Inks inks(draw);
 
     std::vector<CharRef> refs;
     std::map<std::tuple<long, long, long, long>, std::size_t> by_box;
@@ -149,7 +206,7 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
     std::vector<GlyphLine> out;
     out.reserve(lines.size());
     for (const fz_stext_line *l : lines)
-        out.push_back(make_line(index, *l, glyph_of));
+        out.push_back(make_line(index, *l, glyph_of, guessed, inks));
     return out;
 }
 

@@ -4,6 +4,7 @@
 // text, and the drawing of one line from the page itself.
 
 #include "mupdf.h"
+#include "page_text.h"
 #include "scan.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ struct LineChar {
     fz_rect box{};
     char32_t c = 0;
     int glyph = -1;      // the index of the glyph to read here, or -1
-    bool flagged = false;  // corrupt text: no check of the reading
+    bool flagged = false;  // corrupt or guessed text: no check of the reading
 };
 
 struct GlyphLine {
@@ -39,9 +40,10 @@ struct PageOccurrence {
 
 // The lines of page index (0-based) that hold any of the occurrences, each
 // matched to the char whose box it is (or overlaps most). Occurrences that
-// match no char are left out.
+// match no char are left out. guessed: the pens of chars whose readable
+// text is MuPDF's guess, which count as flagged.
 std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
-                                  const std::vector<PageOccurrence> &occurrences);
+                                  const std::vector<PageOccurrence> &occurrences, const PenSet &guessed);
 
 // A line drawn in gray, 0 black. Pixel (0, 0) is at `origin` of the line's
 // frame; one point of the frame is `zoom` pixels.

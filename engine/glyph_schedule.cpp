@@ -1,15 +1,22 @@
 #include "glyph_schedule.h"
 
+#include "letter_shapes.h"
+#include "scripts.h"
+
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace orvessa::glyphs {
 
 namespace {
 
-// Pages indexed by one job: the text extraction of a page costs far less
-// than reading one of its lines, so a few at once.
-constexpr int kPagesPerJob = 4;
+// Lines drawn in one round: enough to keep every core busy, few enough that
+// a glyph does not get many more readings than it asks for.
+constexpr int kLinesPerRound = 12;
+// A Han glyph is drawn at least this wide, in ems; the Latin letters,
+// digits and signs of a Han font are narrower.
+constexpr double kMinFullWidthEm = 0.8;
 
 int readable_chars(const GlyphLine &l)
 {
@@ -26,14 +33,36 @@ int target_votes(int votes)
     return votes >= kEnoughVotes ? kMaxVotes : kEnoughVotes;
 }
 
+bool wide(char32_t c)
+{
+    return script_of(c) == Script::han || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
 } // namespace
 
-Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
-    : glyphs_(glyphs.size()), by_page_(static_cast<std::size_t>(page_count)),
+Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count, ScheduleModels models)
+    : models_(std::move(models)), glyphs_(glyphs.size()), by_page_(static_cast<std::size_t>(page_count)),
       glyphs_on_page_(static_cast<std::size_t>(page_count)), page_indexed_(static_cast<std::size_t>(page_count))
 {
-    for (std::size_t g = 0; g < glyphs.size(); ++g)
+    int fonts = 0;
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
         glyphs_[g].font = glyphs[g].font;
+        glyphs_[g].context_only = glyphs[g].context_only;
+        glyphs_[g].width_em = glyphs[g].width_em;
+        glyphs_[g].ink_em = glyphs[g].ink_em;
+        fonts = std::max(fonts, glyphs[g].font + 1);
+    }
+    fonts_.resize(static_cast<std::size_t>(fonts));
+    for (const std::string &h : models_.hints)
+        if (const auto it = std::find(models_.candidates.begin(), models_.candidates.end(), h);
+            hinted_ < 0 && it != models_.candidates.end())
+            hinted_ = static_cast<int>(it - models_.candidates.begin());
+    for (Font &f : fonts_) {
+        f.model = models_.candidates.empty() ? kNoModel : models_.forced ? 0 : kUndecided;
+        for (const std::string &m : models_.candidates)
+            f.samples.push_back(ModelReads{m, {}, {}, 0, {}, 0, 0});
+    }
     for (std::size_t g = 0; g < glyphs.size(); ++g)
         for (const GlyphOccurrence &o : glyphs[g].occurrences) {
             if (o.page < 1 || o.page > page_count)
@@ -41,15 +70,14 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count)
             const auto p = static_cast<std::size_t>(o.page - 1);
             by_page_[p].push_back(PageOccurrence{o.box, static_cast<int>(g)});
             ++glyphs_[g].occurrences;
-            if (glyphs_on_page_[p].empty() || glyphs_on_page_[p].back() != static_cast<int>(g)) {
-                if (std::find(glyphs_on_page_[p].begin(), glyphs_on_page_[p].end(), static_cast<int>(g)) ==
-                    glyphs_on_page_[p].end()) {
-                    glyphs_on_page_[p].push_back(static_cast<int>(g));
-                    ++glyphs_[g].pages_left;
-                    ++glyphs_[g].pages_open;
-                }
+            if (std::find(glyphs_on_page_[p].begin(), glyphs_on_page_[p].end(), static_cast<int>(g)) ==
+                glyphs_on_page_[p].end()) {
+                glyphs_on_page_[p].push_back(static_cast<int>(g));
+                ++glyphs_[g].pages_left;
+                ++glyphs_[g].pages_open;
             }
         }
+    plan_round();
 }
 
 bool Schedule::settled(const Glyph &g) const
@@ -59,6 +87,9 @@ bool Schedule::settled(const Glyph &g) const
 
 bool Schedule::wants_context(const Glyph &g) const
 {
+    // A glyph read only to anchor others asks for no line of its own.
+    if (g.context_only || model_of(g) == kNoModel)
+        return false;
     // Lines that fail their check count against the cap too: a font whose
     // readable chars lie costs a few lines a glyph, not every line.
     if (settled(g) || g.context.votes() + g.failed >= kMaxVotes)
@@ -71,6 +102,8 @@ bool Schedule::wants_context(const Glyph &g) const
 // Alone only when no line can ever read it in context.
 bool Schedule::wants_alone(const Glyph &g) const
 {
+    if (g.context_only || model_of(g) == kNoModel)
+        return false;
     if (g.context.votes() > 0 || g.pending > 0 || g.unread > 0 || g.pages_left > 0)
         return false;
     const int votes = g.alone.votes();
@@ -84,85 +117,228 @@ bool Schedule::needs_pages(const Glyph &g) const
     return g.pages_open > 0 && g.unread == 0 && wants_context(g);
 }
 
-int Schedule::score(const Line &l) const
+int Schedule::score(const Line &l, int model) const
 {
     int s = 0;
     for (const auto &[g, n] : l.counts) {
         const Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
-        s += l.context ? wants_context(glyph) : wants_alone(glyph);
+        if (model_of(glyph) == model)
+            s += l.context ? wants_context(glyph) : wants_alone(glyph);
     }
     return s;
 }
 
+Job Schedule::line_job(int line, int model, bool claim)
+{
+    Line &l = lines_[static_cast<std::size_t>(line)];
+    Job job;
+    job.kind = Job::Kind::line;
+    job.line = line;
+    job.what = l.line;
+    job.model = models_.candidates[static_cast<std::size_t>(model)];
+    for (const auto &[g, n] : l.counts) {
+        Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
+        if (claim && model_of(glyph) == model) {
+            (l.context ? glyph.unread : glyph.unread_alone) -= n;
+            (l.context ? glyph.pending : glyph.pending_alone) += n;
+        }
+        if (const auto v = glyph.context.decide(kMinVotes, kMinAgreement))
+            job.anchors.emplace(g, v->text);
+    }
+    if (claim)
+        l.taken[static_cast<std::size_t>(model)] = true;
+    return job;
+}
+
 std::optional<Job> Schedule::pick()
+{
+    int best = -1, best_model = -1, best_score = 0, best_checks = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line &l = lines_[i];
+        for (std::size_t m = 0; m < l.taken.size(); ++m) {
+            if (l.taken[m])
+                continue;
+            const int s = score(l, static_cast<int>(m));
+            const int checks = readable_chars(l.line);
+            if (s > best_score || (s == best_score && s > 0 && checks > best_checks)) {
+                best = static_cast<int>(i);
+                best_model = static_cast<int>(m);
+                best_score = s;
+                best_checks = checks;
+            }
+        }
+    }
+    if (best < 0)
+        return std::nullopt;
+    return line_job(best, best_model, true);
+}
+
+void Schedule::plan_round()
+{
+    round_.clear();
+    if (!plan_index() && !plan_samples())
+        for (int i = 0; i < kLinesPerRound; ++i) {
+            std::optional<Job> job = pick();
+            if (!job)
+                break;
+            Slot s;
+            s.job = std::move(*job);
+            s.purpose = Purpose::vote;
+            round_.push_back(std::move(s));
+        }
+    for (std::size_t i = 0; i < round_.size(); ++i)
+        round_[i].job.slot = static_cast<int>(i);
+    unhanded_ = round_.size();
+}
+
+bool Schedule::plan_index()
 {
     std::vector<bool> needy(glyphs_.size());
     bool any = false;
     for (std::size_t g = 0; g < glyphs_.size(); ++g)
         any |= needy[g] = needs_pages(glyphs_[g]);
-    if (any) {
-        Job job;
-        job.kind = Job::Kind::index;
-        while (static_cast<int>(job.pages.size()) < kPagesPerJob) {
-            int best = -1, best_score = 0;
-            for (std::size_t p = 0; p < by_page_.size(); ++p) {
-                if (page_indexed_[p])
-                    continue;
-                int s = 0;
-                for (const int g : glyphs_on_page_[p])
-                    s += needy[static_cast<std::size_t>(g)];
-                if (s > best_score) {
-                    best = static_cast<int>(p);
-                    best_score = s;
-                }
+    // The fewest pages that give every glyph in need a line.
+    while (any) {
+        int best = -1, best_score = 0;
+        for (std::size_t p = 0; p < by_page_.size(); ++p) {
+            if (page_indexed_[p])
+                continue;
+            int s = 0;
+            for (const int g : glyphs_on_page_[p])
+                s += needy[static_cast<std::size_t>(g)];
+            if (s > best_score) {
+                best = static_cast<int>(p);
+                best_score = s;
             }
-            if (best < 0)
-                break;
-            page_indexed_[static_cast<std::size_t>(best)] = true;
-            for (const int g : glyphs_on_page_[static_cast<std::size_t>(best)]) {
-                needy[static_cast<std::size_t>(g)] = false;
-                --glyphs_[static_cast<std::size_t>(g)].pages_open;
-            }
-            job.pages.push_back(best);
         }
-        if (!job.pages.empty())
-            return job;
+        if (best < 0)
+            break;
+        page_indexed_[static_cast<std::size_t>(best)] = true;
+        for (const int g : glyphs_on_page_[static_cast<std::size_t>(best)]) {
+            needy[static_cast<std::size_t>(g)] = false;
+            --glyphs_[static_cast<std::size_t>(g)].pages_open;
+        }
+        Slot s;
+        s.job.kind = Job::Kind::index;
+        s.job.page = best;
+        s.purpose = Purpose::index;
+        round_.push_back(std::move(s));
     }
+    return !round_.empty();
+}
 
-    int best = -1, best_score = 0, best_checks = 0;
-    bool best_preferred = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line &l = lines_[i];
-        if (l.taken)
+bool Schedule::plan_samples()
+{
+    for (std::size_t f = 0; f < fonts_.size(); ++f) {
+        if (fonts_[f].model != kUndecided)
             continue;
-        const int s = score(l);
-        const bool preferred = l.line.page == preferred_page_;
-        const int checks = readable_chars(l.line);
-        if (s > best_score || (s == best_score && s > 0 && (preferred > best_preferred ||
-                                                             (preferred == best_preferred && checks > best_checks)))) {
-            best = static_cast<int>(i);
-            best_score = s;
-            best_preferred = preferred;
-            best_checks = checks;
+        // The lines that show the most of the font's glyphs to read.
+        struct Ranked {
+            int distinct, context, checks, line;
+        };
+        std::vector<Ranked> ranked;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line &l = lines_[i];
+            int distinct = 0;
+            for (const auto &[g, n] : l.counts) {
+                const Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
+                distinct += glyph.font == static_cast<int>(f) && !glyph.context_only;
+            }
+            if (distinct > 0)
+                ranked.push_back({distinct, l.context, readable_chars(l.line), static_cast<int>(i)});
+        }
+        if (ranked.empty()) {
+            fonts_[f].model = kNoModel;
+            continue;
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+            return std::tie(b.context, b.distinct, b.checks, a.line) < std::tie(a.context, a.distinct, a.checks, b.line);
+        });
+        ranked.resize(std::min<std::size_t>(ranked.size(), kScriptLines));
+        // The hinted model first, alone; the others only when it does not
+        // settle the font.
+        Font &font = fonts_[f];
+        const bool hinted_first = font.stage == 0 && hinted_ >= 0;
+        font.stage = hinted_first ? 1 : 2;
+        for (std::size_t m = 0; m < models_.candidates.size(); ++m) {
+            const bool tried = !font.samples[m].reads.empty();
+            if (hinted_first ? static_cast<int>(m) != hinted_ : tried)
+                continue;
+            for (const Ranked &r : ranked) {
+                Slot s;
+                s.job = line_job(r.line, static_cast<int>(m), false);
+                s.purpose = Purpose::sample;
+                s.font = static_cast<int>(f);
+                round_.push_back(std::move(s));
+            }
         }
     }
-    if (best < 0)
-        return std::nullopt;
-    Line &l = lines_[static_cast<std::size_t>(best)];
-    l.taken = true;
-    for (const auto &[g, n] : l.counts) {
-        Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
-        (l.context ? glyph.unread : glyph.unread_alone) -= n;
-        (l.context ? glyph.pending : glyph.pending_alone) += n;
+    return !round_.empty();
+}
+
+void Schedule::close_round()
+{
+    std::vector<int> sampled;
+    for (Slot &s : round_) {
+        switch (s.purpose) {
+        case Purpose::index:
+            add_lines(s.job.page, std::move(*s.lines));
+            break;
+        case Purpose::sample: {
+            const std::size_t m = static_cast<std::size_t>(
+                std::find(models_.candidates.begin(), models_.candidates.end(), s.job.model) -
+                models_.candidates.begin());
+            // The words that would wait for their neighbours are read as
+            // they stand: a sample asks how sure the model is, not what
+            // each glyph is.
+            std::vector<GlyphRead> reads = s.reading->reads;
+            for (const Word &w : s.reading->deferred) {
+                const std::vector<GlyphRead> forced = resolve(w, s.job.anchors, true);
+                reads.insert(reads.end(), forced.begin(), forced.end());
+            }
+            ModelReads &sample = fonts_[static_cast<std::size_t>(s.font)].samples[m];
+            sample.lines += s.reading->text;
+            sample.line_confidence += s.reading->word_confidence;
+            ++sample.line_count;
+            for (const GlyphRead &r : reads)
+                if (glyphs_[static_cast<std::size_t>(r.glyph)].font == s.font)
+                    sample.reads.push_back(r);
+            for (const WordCheck &w : s.reading->words)
+                if (std::any_of(w.glyphs.begin(), w.glyphs.end(),
+                                [&](int g) { return glyphs_[static_cast<std::size_t>(g)].font == s.font; })) {
+                    sample.known += w.known;
+                    sample.agreeing += w.agreeing;
+                }
+            if (std::find(sampled.begin(), sampled.end(), s.font) == sampled.end())
+                sampled.push_back(s.font);
+            break;
+        }
+        case Purpose::vote:
+            report(s.job, *s.reading);
+            break;
+        }
     }
-    Job job;
-    job.kind = Job::Kind::line;
-    job.line = best;
-    job.what = l.line;
-    for (const auto &[g, n] : l.counts)
-        if (const auto v = glyphs_[static_cast<std::size_t>(g)].context.decide(kMinVotes, kMinAgreement))
-            job.anchors.emplace(g, v->text);
-    return job;
+    for (const int f : sampled)
+        decide_font(f);
+    resolve_deferred();
+    plan_round();
+}
+
+void Schedule::decide_font(int font)
+{
+    Font &f = fonts_[static_cast<std::size_t>(font)];
+    if (f.stage == 1) {
+        if (settles_alone(f.samples[static_cast<std::size_t>(hinted_)])) {
+            f.model = hinted_;
+            f.samples.clear();
+        }
+        return;
+    }
+    const std::optional<std::string> model = choose_model(f.samples, models_.hints);
+    f.model = model ? static_cast<int>(std::find(models_.candidates.begin(), models_.candidates.end(), *model) -
+                                       models_.candidates.begin())
+                    : kNoModel;
+    f.samples.clear();
 }
 
 Anchors Schedule::anchors() const
@@ -186,41 +362,69 @@ void Schedule::resolve_deferred()
                 if (c.glyph >= 0)
                     --glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
             for (const GlyphRead &r : resolve(*w, known, false))
-                glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text);
+                glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text, r.confidence);
             w.reset();
             more = true;
         }
     }
 }
 
-Job Schedule::next(int preferred_page)
+Job Schedule::next(int open_page, const std::vector<std::string> &loaded)
 {
     std::unique_lock lock(m_);
     for (;;) {
         if (failure_)
             return {};
-        preferred_page_ = preferred_page;
-        if (std::optional<Job> job = pick()) {
-            ++in_flight_;
-            return std::move(*job);
+        if (unhanded_ > 0) {
+            // Any job of the round will do: one with a model the caller has
+            // saves loading another, one on its page drawing another.
+            auto page_of = [](const Job &j) { return j.kind == Job::Kind::index ? j.page : j.what.page; };
+            auto fit = [&](const Slot &s) {
+                const bool model = s.job.kind != Job::Kind::line ||
+                                   std::find(loaded.begin(), loaded.end(), s.job.model) != loaded.end();
+                return 2 * model + (page_of(s.job) == open_page);
+            };
+            auto it = round_.end();
+            for (auto s = round_.begin(); s != round_.end(); ++s)
+                if (!s->handed && (it == round_.end() || fit(*s) > fit(*it)))
+                    it = s;
+            it->handed = true;
+            --unhanded_;
+            ++outstanding_;
+            return it->job;
         }
-        if (in_flight_ == 0) {
-            changed_.notify_all();
+        if (outstanding_ == 0)
             return {};
-        }
         changed_.wait(lock);
     }
 }
 
-void Schedule::add_lines(const std::vector<int> &pages, std::vector<GlyphLine> lines)
+void Schedule::done_index(const Job &job, std::vector<GlyphLine> lines)
 {
     const std::lock_guard lock(m_);
-    for (const int p : pages)
-        for (const int g : glyphs_on_page_[static_cast<std::size_t>(p)])
-            --glyphs_[static_cast<std::size_t>(g)].pages_left;
+    round_[static_cast<std::size_t>(job.slot)].lines = std::move(lines);
+    if (--outstanding_ == 0 && unhanded_ == 0 && !failure_)
+        close_round();
+    changed_.notify_all();
+}
+
+void Schedule::done_line(const Job &job, LineReading reading)
+{
+    const std::lock_guard lock(m_);
+    round_[static_cast<std::size_t>(job.slot)].reading = std::move(reading);
+    if (--outstanding_ == 0 && unhanded_ == 0 && !failure_)
+        close_round();
+    changed_.notify_all();
+}
+
+void Schedule::add_lines(int page, std::vector<GlyphLine> lines)
+{
+    for (const int g : glyphs_on_page_[static_cast<std::size_t>(page)])
+        --glyphs_[static_cast<std::size_t>(g)].pages_left;
     for (GlyphLine &gl : lines) {
         Line l;
         l.context = gl.in_context();
+        l.taken.assign(models_.candidates.size(), false);
         for (const LineChar &c : gl.chars) {
             if (c.glyph < 0)
                 continue;
@@ -235,43 +439,58 @@ void Schedule::add_lines(const std::vector<int> &pages, std::vector<GlyphLine> l
         l.line = std::move(gl);
         lines_.push_back(std::move(l));
     }
-    --in_flight_;
-    changed_.notify_all();
 }
 
-void Schedule::report(int line, const LineReading &reading)
+void Schedule::report(const Job &job, const LineReading &reading)
 {
-    const std::lock_guard lock(m_);
-    const Line &l = lines_[static_cast<std::size_t>(line)];
+    const Line &l = lines_[static_cast<std::size_t>(job.line)];
+    const int model = static_cast<int>(std::find(models_.candidates.begin(), models_.candidates.end(), job.model) -
+                                       models_.candidates.begin());
+    // A line read with one font's model says nothing of another font's
+    // glyphs in it.
+    auto ours = [&](int g) { return model_of(glyphs_[static_cast<std::size_t>(g)]) == model; };
     for (const auto &[g, n] : l.counts) {
+        if (!ours(g))
+            continue;
         Glyph &glyph = glyphs_[static_cast<std::size_t>(g)];
         (l.context ? glyph.pending : glyph.pending_alone) -= n;
+        if (!reading.trusted && !reading.isolated)
+            glyph.failed += n;
     }
-    if (!reading.trusted && !reading.isolated)
-        for (const auto &[g, n] : l.counts)
+    if (!reading.trusted)
+        return;
+    // A glyph that a trusted line read nothing of (ink that Tesseract left
+    // unread, a speck) has used that line all the same.
+    for (const auto &[g, n] : l.counts)
+        if (ours(g) && std::none_of(reading.reads.begin(), reading.reads.end(), [&, g = g](const GlyphRead &r) {
+                return r.glyph == g && !r.text.empty();
+            }) && std::none_of(reading.deferred.begin(), reading.deferred.end(), [&, g = g](const Word &w) {
+                return std::any_of(w.chars.begin(), w.chars.end(), [&](const WordChar &c) { return c.glyph == g; });
+            }))
             glyphs_[static_cast<std::size_t>(g)].failed += n;
-    if (reading.trusted) {
-        const int kept = static_cast<int>(single_lines_.size());
-        for (const GlyphRead &r : reading.reads) {
-            Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
-            (reading.isolated ? glyph.alone : glyph.context).add(r.text);
-            if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty())
-                glyph.single_line = kept;
-        }
-        // Kept once for all the glyphs drawn once that it read.
-        if (std::any_of(reading.reads.begin(), reading.reads.end(),
-                        [&](const GlyphRead &r) { return glyphs_[static_cast<std::size_t>(r.glyph)].single_line == kept; }))
-            single_lines_.push_back(SingleLine{reading.reads, reading.checked, reading.agreeing});
-        for (const Word &w : reading.deferred) {
-            for (const WordChar &c : w.chars)
-                if (c.glyph >= 0)
-                    ++glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
-            deferred_.emplace_back(w);
-        }
-        resolve_deferred();
+    const int kept = static_cast<int>(single_lines_.size());
+    std::vector<GlyphRead> reads;
+    for (const GlyphRead &r : reading.reads) {
+        if (!ours(r.glyph))
+            continue;
+        reads.push_back(r);
+        Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
+        (reading.isolated ? glyph.alone : glyph.context).add(r.text, r.confidence);
+        if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty())
+            glyph.single_line = kept;
     }
-    --in_flight_;
-    changed_.notify_all();
+    // Kept once for all the glyphs drawn once that it read.
+    if (std::any_of(reads.begin(), reads.end(),
+                    [&](const GlyphRead &r) { return glyphs_[static_cast<std::size_t>(r.glyph)].single_line == kept; }))
+        single_lines_.push_back(SingleLine{std::move(reads), reading.checked, reading.agreeing});
+    for (const Word &w : reading.deferred) {
+        if (std::any_of(w.chars.begin(), w.chars.end(), [&](const WordChar &c) { return c.glyph >= 0 && !ours(c.glyph); }))
+            continue;
+        for (const WordChar &c : w.chars)
+            if (c.glyph >= 0)
+                ++glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
+        deferred_.emplace_back(w);
+    }
 }
 
 void Schedule::fail(std::exception_ptr e)
@@ -291,17 +510,21 @@ std::exception_ptr Schedule::failure() const
 double Schedule::progress() const
 {
     const std::lock_guard lock(m_);
-    if (glyphs_.empty())
-        return 1;
     double sum = 0;
+    int counted = 0;
     for (const Glyph &g : glyphs_) {
+        if (g.context_only)
+            continue;
+        ++counted;
         const bool more = (wants_context(g) && (g.unread > 0 || g.pages_left > 0)) || (wants_alone(g) && g.unread_alone > 0);
         if (settled(g) || (!more && g.pending == 0 && g.pending_alone == 0))
             sum += 1;
         else
             sum += 0.95 * std::min(g.context.votes() + g.alone.votes(), kMinVotes) / kMinVotes;
     }
-    reported_ = std::max(reported_, sum / static_cast<double>(glyphs_.size()));
+    if (counted == 0)
+        return 1;
+    reported_ = std::max(reported_, sum / counted);
     return reported_;
 }
 
@@ -313,7 +536,7 @@ void Schedule::finish()
         if (!w)
             continue;
         for (const GlyphRead &r : resolve(*w, known, true))
-            glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text);
+            glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text, r.confidence);
         w.reset();
     }
 }
@@ -324,12 +547,12 @@ std::optional<Recognition> Schedule::single_reading(int glyph, const Anchors &kn
     if (g.occurrences != 1 || g.context.votes() != 1 || g.single_line < 0)
         return std::nullopt;
     const SingleLine &l = single_lines_[static_cast<std::size_t>(g.single_line)];
-    std::optional<std::u32string> own;
+    std::optional<GlyphRead> own;
     int checked = l.checked;
     bool clear = l.agreeing == l.checked;
     for (const GlyphRead &r : l.reads) {
         if (r.glyph == glyph) {
-            own = r.text;
+            own = r;
             continue;
         }
         const auto k = known.find(r.glyph);
@@ -338,9 +561,27 @@ std::optional<Recognition> Schedule::single_reading(int glyph, const Anchors &kn
         ++checked;
         clear = clear && same_text(r.text, k->second);
     }
-    if (!own || own->size() != 1 || !is_script_letter(own->front()) || !clear || checked < kMinSingleContext)
+    if (!own || own->text.size() != 1 || !is_script_letter(own->text.front()) || own->confidence < kMinReadConfidence ||
+        !clear || checked < kMinSingleContext)
         return std::nullopt;
-    return Recognition{*own, 1, 1, false};
+    return Recognition{own->text, 1, 1, false};
+}
+
+bool Schedule::fits(int glyph, const std::u32string &text) const
+{
+    const Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
+    const int model = model_of(g);
+    if (model < 0 || text.empty())
+        return false;
+    const std::string &name = models_.candidates[static_cast<std::size_t>(model)];
+    if (!std::all_of(text.begin(), text.end(), [&](char32_t c) { return script_fits_model(c, name); }))
+        return false;
+    if (g.ink_em && !ink_fits_text(*g.ink_em, text))
+        return false;
+    if (script_of_model(name) != Script::han || g.width_em <= 0)
+        return true;
+    const bool is_wide = std::all_of(text.begin(), text.end(), wide);
+    return is_wide == (g.width_em >= kMinFullWidthEm);
 }
 
 std::vector<std::optional<Recognition>> Schedule::results() const
@@ -357,6 +598,8 @@ std::vector<std::optional<Recognition>> Schedule::results() const
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
+        if (out[i] && !fits(static_cast<int>(i), out[i]->text))
+            out[i].reset();
     }
     // A font draws a character with one glyph, nearly always: when several
     // of its glyphs read as one text, at most one is likely that

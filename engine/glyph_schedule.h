@@ -5,7 +5,18 @@
 // still needs readings, and lines are drawn best first: the one that holds
 // the most glyphs still short of votes. So the work grows with the glyphs
 // to read, not with the pages.
+//
+// The work goes in rounds: a round's jobs are chosen from what the rounds
+// before found, and what they find is taken in the order they were chosen,
+// once all of them are done. So the result does not depend on which thread
+// was quicker: the same file gives the same readings on one core or many.
+//
+// Each font is read with one model. Before its lines are read for votes, a
+// few of them are read with every model, and the font takes the model that
+// reads it clearly best (glyph_scripts.h), or none: then its glyphs stay
+// unread.
 
+#include "glyph_scripts.h"
 #include "glyph_votes.h"
 #include "recognise.h"
 
@@ -13,6 +24,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvessa::glyphs {
@@ -20,22 +32,32 @@ namespace orvessa::glyphs {
 struct Job {
     enum class Kind { none, index, line };
     Kind kind = Kind::none;
-    std::vector<int> pages;  // to index, 0-based
-    int line = -1;           // to draw
-    GlyphLine what;          // that line
-    Anchors anchors;         // the texts of its glyphs settled so far
+    int page = -1;       // to index, 0-based
+    int line = -1;       // to draw
+    GlyphLine what;      // that line
+    std::string model;   // to read it with
+    Anchors anchors;     // the texts of its glyphs settled so far
+    int slot = -1;       // in its round
+};
+
+struct ScheduleModels {
+    // The models a font may take, or the one every font takes.
+    std::vector<std::string> candidates;
+    bool forced = false;
+    // What the document's tags and readable text suggest, best first.
+    std::vector<std::string> hints;
 };
 
 class Schedule {
 public:
-    Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count);
+    Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count, ScheduleModels models);
 
-    // Blocks while others' work may still open more; Kind::none at the end
-    // or after a failure. preferred_page: the page the caller has open.
-    Job next(int preferred_page);
-    // The lines of an index job's pages.
-    void add_lines(const std::vector<int> &pages, std::vector<GlyphLine> lines);
-    void report(int line, const LineReading &reading);
+    // Blocks while the round's last jobs run elsewhere; Kind::none at the
+    // end or after a failure. The page the caller has open and the models
+    // it has loaded choose among the round's jobs, which all must be done.
+    Job next(int open_page, const std::vector<std::string> &loaded);
+    void done_index(const Job &job, std::vector<GlyphLine> lines);
+    void done_line(const Job &job, LineReading reading);
     // Ends every wait; the first failure is kept for the caller.
     void fail(std::exception_ptr e);
     std::exception_ptr failure() const;
@@ -50,13 +72,16 @@ public:
 private:
     struct Glyph {
         int font = 0;
+        bool context_only = false;
+        double width_em = 0;
+        std::optional<Box> ink_em;
         Tally context, alone;
         int pending = 0, pending_alone = 0;  // votes of lines being read
         int unread = 0, unread_alone = 0;    // occurrences in lines not yet handed out
         int pages_left = 0;                  // pages that hold it, not indexed yet
         int pages_open = 0;                  // of those, not handed out to index
         int provisional = 0;                 // in deferred words not yet read
-        int failed = 0;                      // in lines read but not trusted
+        int failed = 0;                      // in lines read but not trusted, or that read nothing of it
         int occurrences = 0;                 // in the whole document
         int single_line = -1;                // drawn once: the line reading it, in single_lines_
     };
@@ -70,33 +95,68 @@ private:
         GlyphLine line;
         std::vector<std::pair<int, int>> counts;  // glyph, occurrences here
         bool context = false;
-        bool taken = false;
+        std::vector<bool> taken;                  // by model
+    };
+    // What a font reads with: undecided until its samples are read.
+    static constexpr int kUndecided = -1, kNoModel = -2;
+    struct Font {
+        int model = kUndecided;
+        int stage = 0;                    // 1: the hinted model read samples, 2: every model did
+        std::vector<ModelReads> samples;  // by candidate
+    };
+    enum class Purpose { index, sample, vote };
+    struct Slot {
+        Job job;
+        Purpose purpose = Purpose::vote;
+        int font = -1;  // whose sample
+        bool handed = false;
+        std::optional<std::vector<GlyphLine>> lines;
+        std::optional<LineReading> reading;
     };
 
+    int model_of(const Glyph &g) const { return fonts_[static_cast<std::size_t>(g.font)].model; }
     bool settled(const Glyph &g) const;
     bool wants_context(const Glyph &g) const;
     bool wants_alone(const Glyph &g) const;
     bool needs_pages(const Glyph &g) const;
-    int score(const Line &l) const;
+    int score(const Line &l, int model) const;
+    Job line_job(int line, int model, bool claim);
     std::optional<Job> pick();
+
+    // Rounds.
+    void plan_round();
+    bool plan_index();
+    bool plan_samples();
+    void close_round();
+    void add_lines(int page, std::vector<GlyphLine> lines);
+    void report(const Job &job, const LineReading &reading);
+    void decide_font(int font);
+
     Anchors anchors() const;
     // The one reading of a glyph drawn once, when its line read clearly.
     std::optional<Recognition> single_reading(int glyph, const Anchors &known) const;
     // Reads the deferred words whose glyphs but one are now known, until
     // no more are.
     void resolve_deferred();
+    // Whether the glyph may take the text: every char in its font's script,
+    // a Han glyph as wide as Han is drawn, and ink where the letters put it.
+    bool fits(int glyph, const std::u32string &text) const;
 
+    const ScheduleModels models_;
+    int hinted_ = -1;  // the candidate the hints name first
     mutable std::mutex m_;
     std::condition_variable changed_;
     std::vector<Glyph> glyphs_;
+    std::vector<Font> fonts_;
     std::vector<std::vector<PageOccurrence>> by_page_;
     std::vector<std::vector<int>> glyphs_on_page_;
     std::vector<bool> page_indexed_;
     std::vector<Line> lines_;
     std::vector<std::optional<Word>> deferred_;  // none once read
     std::vector<SingleLine> single_lines_;
-    int in_flight_ = 0;
-    int preferred_page_ = -1;
+    std::vector<Slot> round_;
+    std::size_t outstanding_ = 0;  // handed out, not done
+    std::size_t unhanded_ = 0;
     mutable double reported_ = 0;
     std::exception_ptr failure_;
 };

@@ -16,8 +16,6 @@ constexpr double kMinCoverage = 0.85;
 // The ink of a char is looked for inside its box less this share of its
 // width on each side, where neighbours' overhangs do not reach.
 constexpr double kInkInset = 0.2;
-// A glyph without ink narrower than this (in ems) is no space.
-constexpr double kMinSpaceWidth = 0.1;
 
 bool is_space(char32_t c)
 {
@@ -45,11 +43,11 @@ void append_reads(const Word &word, const Anchors &anchors, std::vector<GlyphRea
 {
     const bool paired = word.chars.size() == word.symbols.size();
     int ignored = 0;
-    const std::vector<std::u32string> texts = assign(word, anchors, true, ignored);
+    const std::vector<Assigned> taken = assign(word, anchors, true, ignored);
     for (std::size_t i = 0; i < word.chars.size(); ++i) {
         const int g = word.chars[i].glyph;
         if (g >= 0 && (paired || !anchors.count(g)))
-            out.push_back(GlyphRead{g, texts[i]});
+            out.push_back(GlyphRead{g, taken[i].text, taken[i].confidence, taken[i].word_confidence});
     }
 }
 
@@ -58,29 +56,46 @@ void append_reads(const Word &word, const Anchors &anchors, std::vector<GlyphRea
 LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
                           bool isolated, const Anchors &anchors)
 {
-    const double em = line.size > 0 ? line.size : 10;
     const std::vector<bool> inked = inked_chars(line, image);
     const std::vector<Word> words = words_of(line, image, symbols, inked);
 
     LineReading out;
     out.isolated = isolated;
+    int word_count = 0;
+    for (std::size_t j = 0; j < symbols.size(); ++j) {
+        out.text += symbols[j].text;
+        if (j == 0 || symbols[j].word != symbols[j - 1].word) {
+            out.word_confidence += symbols[j].word_confidence;
+            ++word_count;
+        }
+    }
+    if (word_count > 0)
+        out.word_confidence /= word_count;
     std::vector<bool> in_word(line.chars.size());
     int covered = 0, dropped = 0, placed = 0;
     for (const Word &w : words) {
         // The check of the line sees the alignment by position alone.
         int plain_dropped = 0;
-        const std::vector<std::u32string> plain = assign(w, anchors, false, plain_dropped);
+        const std::vector<Assigned> plain = assign(w, anchors, false, plain_dropped);
         dropped += plain_dropped;
         placed += static_cast<int>(w.symbols.size()) - plain_dropped;
+        WordCheck check;
         for (std::size_t i = 0; i < w.chars.size(); ++i) {
             const WordChar &c = w.chars[i];
             in_word[c.index] = true;
-            covered += !plain[i].empty();
+            covered += !plain[i].text.empty();
+            if (c.glyph >= 0)
+                check.glyphs.push_back(c.glyph);
             if (!c.known.empty() && !is_space(c.known[0])) {
+                const bool right = same_text(plain[i].text, c.known);
                 ++out.checked;
-                out.agreeing += same_text(plain[i], c.known);
+                out.agreeing += right;
+                check.known += c.known;
+                check.agreeing += right;
             }
         }
+        if (!check.glyphs.empty() && !check.known.empty())
+            out.words.push_back(std::move(check));
         if (w.chars.size() != w.symbols.size() && unknown_glyphs(w, anchors) > 1 && !isolated) {
             out.deferred.push_back(w);
             continue;
@@ -92,12 +107,8 @@ LineReading match_symbols(const GlyphLine &line, const LineImage &image, const s
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         const LineChar &c = line.chars[i];
         with_ink += inked[i];
-        if (c.glyph < 0 || in_word[i])
-            continue;
-        if (inked[i])
-            out.reads.push_back(GlyphRead{c.glyph, {}});  // ink that Tesseract did not read
-        else if (c.box.x1 - c.box.x0 >= kMinSpaceWidth * em && image.ink(c.box) == 0)
-            out.reads.push_back(GlyphRead{c.glyph, U" "});
+        if (c.glyph >= 0 && !in_word[i] && inked[i])
+            out.reads.push_back(GlyphRead{c.glyph, {}, 0, 0});  // ink that Tesseract did not read
     }
     if (isolated)
         out.trusted = true;
@@ -126,35 +137,47 @@ std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool fo
     return out;
 }
 
-void Tally::add(const std::u32string &text)
+void Tally::add(const std::u32string &text, float confidence)
 {
     if (text.empty())
         return;
-    ++counts_[text];
+    // Tesseract says 0 for a symbol it is unsure of; the vote still counts
+    // a little.
+    const double w = std::clamp(static_cast<double>(confidence), 1.0, 100.0) / 100;
+    auto &[n, weight] = counts_[text];
+    ++n;
+    weight += w;
     ++votes_;
+    weight_ += w;
 }
 
 std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
 {
     // Variants together: each text's group, and its most read member.
-    std::map<std::u32string, std::pair<int, const std::u32string *>> groups;
-    for (const auto &[text, n] : counts_) {
+    struct Group {
+        int votes = 0;
+        double weight = 0;
+        const std::u32string *best = nullptr;
+    };
+    std::map<std::u32string, Group> groups;
+    for (const auto &[text, c] : counts_) {
         std::u32string key;
         for (const auto &[other, m] : counts_)
             if (same_text(text, other)) {
                 key = other;  // the first in order names the group
                 break;
             }
-        auto &[sum, best] = groups[key];
-        sum += n;
-        if (!best || n > counts_.at(*best))
-            best = &text;
+        Group &g = groups[key];
+        g.votes += c.first;
+        g.weight += c.second;
+        if (!g.best || c.first > counts_.at(*g.best).first)
+            g.best = &text;
     }
     const auto lead = std::max_element(groups.begin(), groups.end(),
-                                       [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
-    if (lead == groups.end() || lead->second.first < min_votes || lead->second.first < min_agreement * votes_)
+                                       [](const auto &a, const auto &b) { return a.second.weight < b.second.weight; });
+    if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_)
         return std::nullopt;
-    return Verdict{*lead->second.second, votes_, lead->second.first};
+    return Verdict{*lead->second.best, votes_, lead->second.votes};
 }
 
 } // namespace orvessa::glyphs

@@ -15,11 +15,24 @@ namespace orvessa::glyphs {
 
 struct GlyphRead {
     int glyph = 0;
-    std::u32string text;  // empty: nothing legible there
+    std::u32string text;   // empty: nothing legible there
+    float confidence = 0;  // the least of its symbols', 0..100
+    float word_confidence = 0;  // its word's: how well the model reads around it
+};
+
+// The readable chars of one word that holds glyphs to read: what the text
+// layer says of the words around a glyph, and how the model read it.
+struct WordCheck {
+    std::vector<int> glyphs;  // the glyphs to read in the word
+    std::u32string known;     // its readable chars, in order
+    int agreeing = 0;         // of those, read as themselves
 };
 
 struct LineReading {
     std::vector<GlyphRead> reads;
+    std::vector<WordCheck> words;  // of the words with glyphs and readable chars
+    std::u32string text;           // every symbol read, in order
+    double word_confidence = 0;    // the mean of its words' confidence
     // Words of more than one glyph of unknown text whose symbols are not
     // as many as their chars: read once their neighbours are known.
     std::vector<Word> deferred;
@@ -30,7 +43,8 @@ struct LineReading {
 };
 
 // Matches symbols (pixels of image) to the line's chars, anchored by the
-// texts already known. A glyph with no ink at all reads as a space.
+// texts already known. A glyph without ink in the drawing reads as nothing:
+// what prints nothing has no shape to read.
 LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
                           bool isolated, const Anchors &anchors);
 
@@ -49,21 +63,30 @@ struct Verdict {
     int agreeing = 0;
 };
 
+// A reading alone is taken only when Tesseract is at least this sure of
+// it: a glyph drawn once has no other reading to outvote a wrong one.
+inline constexpr float kMinReadConfidence = 50;
+
 // The readings of one glyph, text by text. A reading of nothing (no
 // symbol over ink: small marks often go unread) is no vote; typographic
 // variants that Tesseract spells either way (an apostrophe straight or
-// curly) vote together, for the variant read most.
+// curly) vote together, for the variant read most. Each vote weighs as
+// much as Tesseract is sure of it: four unsure readings of "į" do not
+// outvote two sure ones of "¡".
 class Tally {
 public:
-    void add(const std::u32string &text);
+    void add(const std::u32string &text, float confidence);
     int votes() const { return votes_; }
-    // The leading text has at least min_votes and at least min_agreement
-    // of all votes.
+    // The leading text has at least min_votes, and at least min_agreement
+    // of the weight of all votes.
     std::optional<Verdict> decide(int min_votes, double min_agreement) const;
 
+    const std::map<std::u32string, std::pair<int, double>> &counts() const { return counts_; }
+
 private:
-    std::map<std::u32string, int> counts_;
+    std::map<std::u32string, std::pair<int, double>> counts_;  // votes, weight
     int votes_ = 0;
+    double weight_ = 0;
 };
 
 } // namespace orvessa::glyphs

@@ -1,4 +1,5 @@
 #include "recognise.h"
+#include "scripts.h"
 
 #include <algorithm>
 #include <array>
@@ -9,39 +10,25 @@ namespace orvessa {
 
 namespace {
 
-enum Script { latin, greek, cyrillic, arabic, han, script_count };
+// The scripts with a model, as indexes.
+constexpr int latin = 0, greek = 1, cyrillic = 2, arabic = 3, han = 4, script_count = 5;
 
 // A script takes part when it has at least this share of the sample's letters.
 constexpr double kMinScriptShare = 0.1;
 
-int script_of(char32_t c)
+int index_of(char32_t c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
-        (c >= 0x1E00 && c <= 0x1EFF))
-        return latin;
-    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF))
-        return greek;
-    if (c >= 0x400 && c <= 0x52F)
-        return cyrillic;
-    if ((c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF) ||
-        (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-        return arabic;
-    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF) ||
-        (c >= 0x20000 && c <= 0x2FFFF))
-        return han;
-    return -1;
+    switch (script_of(c)) {
+    case Script::latin: return latin;
+    case Script::greek: return greek;
+    case Script::cyrillic: return cyrillic;
+    case Script::arabic: return arabic;
+    case Script::han: return han;
+    default: return -1;
+    }
 }
 
 } // namespace
-
-bool is_script_letter(char32_t c)
-{
-    // The ranges of script_of hold a few digits and signs of their own.
-    const bool sign = c == 0x375 || c == 0x37E || c == 0x384 || c == 0x385 || c == 0x387 ||
-                      (c >= 0x600 && c <= 0x61F) || (c >= 0x660 && c <= 0x66D) || (c >= 0x6D4 && c <= 0x6ED) ||
-                      (c >= 0x6F0 && c <= 0x6F9) || (c >= 0x482 && c <= 0x489);
-    return script_of(c) >= 0 && !sign;
-}
 
 namespace {
 
@@ -118,7 +105,7 @@ std::vector<std::string> choose_languages(std::string_view lang, std::u32string_
     std::array<int, script_count> letters{};
     int total = 0;
     for (const char32_t c : sample)
-        if (const int s = script_of(c); s >= 0) {
+        if (const int s = index_of(c); s >= 0) {
             ++letters[static_cast<std::size_t>(s)];
             ++total;
         }

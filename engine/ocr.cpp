@@ -157,16 +157,29 @@ void keep_to_one_thread()
 {
     // Debian builds Tesseract with OpenMP, which runs four threads for each
     // line of the LSTM. The engine already reads one line a core, and on a
-    // busy machine those threads spin and wait: measured five times slower.
-    // No parallel region of the process is active after this. The runtime
-    // came with Tesseract; looked up, not linked, so that a Tesseract
-    // without OpenMP or a compiler without its runtime changes nothing.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using SetLevels = void (*)(int);
-        if (const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
-            set(0);
-    });
+    // busy machine those threads spin and wait: measured five times slower,
+    // and twenty-five times with four processes to a core. libgomp keeps the
+    // setting for each thread, so each thread that reads makes it. The
+    // runtime came with Tesseract; looked up, not linked, so that a
+    // Tesseract without OpenMP or a compiler without its runtime changes
+    // nothing.
+    using SetLevels = void (*)(int);
+    static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    thread_local bool done = false;
+    if (set && !done)
+        set(0);
+    done = true;
+}
+
+std::vector<std::string> installed_models()
+{
+    static const std::vector<std::string> known = {"Latin", "Greek", "Cyrillic", "Arabic", "HanS", "HanT"};
+    const std::vector<std::string> folders = tessdata_candidates();
+    std::vector<std::string> out;
+    for (const std::string &model : known)
+        if (std::any_of(folders.begin(), folders.end(), [&](const std::string &f) { return !data_name(f, model).empty(); }))
+            out.push_back(model);
+    return out;
 }
 
 std::string find_tessdata(const std::vector<std::string> &languages)
@@ -210,6 +223,7 @@ Reader::~Reader()
 
 std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
 {
+    keep_to_one_thread();
     api_->SetPageSegMode(layout == Layout::line ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_WORD);
     api_->SetImage(image.pixels, image.width, image.height, 1, image.stride);
     api_->SetSourceResolution(image.ppi);
@@ -220,9 +234,11 @@ std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
     if (!it)
         return out;
     int word = -1, word_x0 = 0, word_x1 = 0;
+    float word_confidence = 0;
     do {
         if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
             ++word;
+            word_confidence = it->Confidence(tesseract::RIL_WORD);
             int top = 0, bottom = 0;
             if (!it->BoundingBox(tesseract::RIL_WORD, &word_x0, &top, &word_x1, &bottom))
                 word_x0 = word_x1 = 0;
@@ -235,6 +251,7 @@ std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
             continue;
         s.text = from_utf8(text.get());
         s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+        s.word_confidence = word_confidence;
         s.word = word;
         s.word_x0 = word_x0;
         s.word_x1 = word_x1;

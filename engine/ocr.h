@@ -25,6 +25,7 @@ struct Symbol {
     std::u32string text;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float confidence = 0;  // 0..100
+    float word_confidence = 0;  // its word's, 0..100
     int word = 0;          // which word of the line it belongs to
     int word_x0 = 0, word_x1 = 0;  // that word's box across, from its ink
 };
@@ -34,6 +35,10 @@ enum class Layout { line, word };
 // The folder of traineddata files that holds every one of languages
 // (names as "Latin", also found under script/). Throws orvessa::Error.
 std::string find_tessdata(const std::vector<std::string> &languages);
+
+// Of the script models the recognition knows, those whose data is
+// installed, in a fixed order.
+std::vector<std::string> installed_models();
 
 // One Tesseract instance with the LSTM engine. Not for sharing between
 // threads. Throws orvessa::Error when it cannot start.
@@ -50,7 +55,7 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
-// Keeps Tesseract's OpenMP to the calling thread, for the whole process.
+// Keeps Tesseract's OpenMP to the calling thread, for that thread.
 void keep_to_one_thread();
 
 // Debian's package for a language's data, for the messages.

@@ -207,4 +207,31 @@ void append_page_findings(fz_context *ctx, pdf_document *doc, int index, Finding
         pens.push_back(PenPosition{o.x, o.y});
 }
 
+namespace {
+
+// Pens on a grid of the tolerance: a pen within it lies in one of the nine
+// cells around the cell of the other.
+long cell_of(float v)
+{
+    return std::lround(v / kPlaceTolerance);
+}
+
+} // namespace
+
+PenSet::PenSet(const std::vector<PenPosition> &pens)
+{
+    for (const PenPosition &p : pens)
+        cells_.emplace(cell_of(p.x), cell_of(p.y));
+}
+
+bool PenSet::contains(fz_point p) const
+{
+    const long x = cell_of(p.x), y = cell_of(p.y);
+    for (long dx = -1; dx <= 1; ++dx)
+        for (long dy = -1; dy <= 1; ++dy)
+            if (cells_.count({x + dx, y + dy}))
+                return true;
+    return false;
+}
+
 } // namespace orvessa

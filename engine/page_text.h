@@ -7,6 +7,8 @@
 #include "mupdf.h"
 #include "scan.h"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace orvessa {
@@ -35,6 +37,17 @@ enum class Reading {
     text,        // also every character
     glyphs,      // also every glyph drawn, with its font, code and place
     everything,  // also everything else the page draws, its annotations included
+};
+
+// Pen positions, looked up within kPlaceTolerance.
+class PenSet {
+public:
+    explicit PenSet(const std::vector<PenPosition> &pens);
+    bool empty() const { return cells_.empty(); }
+    bool contains(fz_point p) const;
+
+private:
+    std::set<std::pair<long, long>> cells_;
 };
 
 // Reads the page at index (0-based).

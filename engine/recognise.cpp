@@ -4,6 +4,8 @@
 #include "mupdf.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace orvessa {
@@ -29,13 +31,25 @@ void check_stop(const Limits &limits)
         throw Error("el documento tarda demasiado; se ha detenido");
 }
 
-// One thread's share: its own Tesseract, the page it has open, and jobs
-// until the schedule has none.
+// The models of a joined name ("Latin+Greek").
+std::vector<std::string> split_models(const std::string &joined)
+{
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= joined.size();) {
+        const std::size_t plus = std::min(joined.find('+', start), joined.size());
+        out.push_back(joined.substr(start, plus - start));
+        start = plus + 1;
+    }
+    return out;
+}
+
+// One thread's share: its own Tesseract for each model it meets, the page
+// it has open, and jobs until the schedule has none.
 class Worker {
 public:
-    Worker(fz_context *ctx, pdf_document *doc, const std::vector<std::string> &languages, Schedule &schedule,
-           const RecognitionOptions &options, bool reports)
-        : ctx_(ctx), doc_(doc), reader_(languages), schedule_(schedule), options_(options), reports_(reports)
+    Worker(fz_context *ctx, pdf_document *doc, Schedule &schedule, const RecognitionOptions &options,
+           const std::map<int, PenSet> &guessed, bool reports)
+        : ctx_(ctx), doc_(doc), schedule_(schedule), options_(options), guessed_(guessed), reports_(reports)
     {
     }
 
@@ -43,23 +57,18 @@ public:
     {
         for (;;) {
             check_stop(options_.limits);
-            Job job = schedule_.next(page_);
+            const Job job = schedule_.next(page_, loaded_);
             if (job.kind == Job::Kind::none)
                 break;
             if (job.kind == Job::Kind::index) {
-                std::vector<glyphs::GlyphLine> lines;
-                for (const int p : job.pages) {
-                    std::vector<glyphs::GlyphLine> found =
-                        glyphs::index_page(ctx_, doc_, p, schedule_.occurrences_on(p));
-                    lines.insert(lines.end(), std::make_move_iterator(found.begin()),
-                                 std::make_move_iterator(found.end()));
-                }
-                schedule_.add_lines(job.pages, std::move(lines));
+                const auto g = guessed_.find(job.page + 1);
+                schedule_.done_index(job, glyphs::index_page(ctx_, doc_, job.page, schedule_.occurrences_on(job.page),
+                                                             g == guessed_.end() ? none_ : g->second));
             } else {
                 open(job.what.page);
                 const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, kEmPixels);
                 check_stop(options_.limits);
-                schedule_.report(job.line, glyphs::read_line(reader_, job.what, image, job.anchors));
+                schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors));
             }
             if (reports_ && options_.progress)
                 options_.progress(std::min(schedule_.progress(), 0.999));
@@ -81,12 +90,25 @@ private:
         page_ = page;
     }
 
+    ocr::Reader &reader(const std::string &model)
+    {
+        auto it = readers_.find(model);
+        if (it == readers_.end()) {
+            it = readers_.emplace(model, std::make_unique<ocr::Reader>(split_models(model))).first;
+            loaded_.push_back(model);
+        }
+        return *it->second;
+    }
+
     fz_context *ctx_;
     pdf_document *doc_;
-    ocr::Reader reader_;
     Schedule &schedule_;
     const RecognitionOptions &options_;
+    const std::map<int, PenSet> &guessed_;
     const bool reports_;
+    const PenSet none_{{}};
+    std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
+    std::vector<std::string> loaded_;
     int page_ = -1;
     int pages_opened_ = 0;
     mu::Page page_handle_;
@@ -99,15 +121,39 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
                                                          const std::vector<UnknownGlyph> &glyphs,
                                                          const RecognitionOptions &options)
 {
-    const std::vector<std::string> languages =
-        options.languages.empty() ? std::vector<std::string>{"Latin"} : options.languages;
-    ocr::find_tessdata(languages);  // a missing model fails before any work
+    glyphs::ScheduleModels models;
+    if (!options.languages.empty()) {
+        ocr::find_tessdata(options.languages);  // a missing model fails before any work
+        std::string joined;
+        for (const std::string &l : options.languages)
+            joined += (joined.empty() ? "" : "+") + l;
+        models.candidates = {joined};
+        models.forced = true;
+    } else {
+        // One model of the two Chinese writings, the one the document hints
+        // at: both read Han, and loading each costs a third of a second.
+        const bool traditional = std::find(options.hints.begin(), options.hints.end(), "HanT") <
+                                 std::find(options.hints.begin(), options.hints.end(), "HanS");
+        const std::vector<std::string> installed = ocr::installed_models();
+        const bool both = std::count(installed.begin(), installed.end(), "HanS") &&
+                          std::count(installed.begin(), installed.end(), "HanT");
+        for (const std::string &m : installed)
+            if (!both || m != (traditional ? "HanS" : "HanT"))
+                models.candidates.push_back(m);
+        if (models.candidates.empty())
+            ocr::find_tessdata({"Latin"});  // says what to install
+    }
+    // Nothing known of the document: Latin, as choose_languages says.
+    models.hints = options.hints.empty() ? std::vector<std::string>{"Latin"} : options.hints;
     check_stop(options.limits);
 
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, pdf_path.c_str());
     const int pages = mu::call(ctx, pdf_count_pages, doc.get());
-    Schedule schedule(glyphs, pages);
+    Schedule schedule(glyphs, pages, std::move(models));
+    std::map<int, PenSet> guessed;
+    for (const auto &[page, pens] : options.guessed)
+        guessed.emplace(page, PenSet(pens));
     if (options.progress)
         options.progress(0);
 
@@ -127,10 +173,10 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
             guarded([&] {
                 const mu::Context own(options.limits);
                 const mu::Document own_doc = mu::open_pdf(own, pdf_path.c_str());
-                Worker(own, own_doc.get(), languages, schedule, options, false).run();
+                Worker(own, own_doc.get(), schedule, options, guessed, false).run();
             });
         });
-    guarded([&] { Worker(ctx, doc.get(), languages, schedule, options, true).run(); });
+    guarded([&] { Worker(ctx, doc.get(), schedule, options, guessed, true).run(); });
     for (std::thread &t : pool)
         t.join();
     if (const std::exception_ptr e = schedule.failure())

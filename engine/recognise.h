@@ -10,6 +10,7 @@
 #include "scan.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct GlyphOccurrence {
 struct UnknownGlyph {
     int font = 0;
     std::vector<GlyphOccurrence> occurrences;
+    double width_em = 0;        // its advance in ems of its size; 0: unknown
+    std::optional<Box> ink_em = std::nullopt;  // where it puts ink, in ems, y up, its pen at the origin
+    bool context_only = false;  // read to anchor its neighbours; no text is asked of it
 };
 
 struct Recognition {
@@ -36,9 +40,17 @@ struct Recognition {
 };
 
 struct RecognitionOptions {
-    std::vector<std::string> languages;  // Tesseract models, as choose_languages gives; empty: Latin
+    // Tesseract models read together for every font ("Latin", "Greek");
+    // empty: each font takes the installed model that reads it clearly best.
+    std::vector<std::string> languages;
+    // The models the document suggests, best first, as choose_languages
+    // gives them: a font with few glyphs to tell its script by needs them.
+    std::vector<std::string> hints;
     Limits limits;
     std::function<void(double)> progress;  // 0..1, on the calling thread
+    // By page (1-based): where glyphs are drawn whose readable text is only
+    // MuPDF's guess. They neither check nor anchor a line's reading.
+    std::map<int, std::vector<PenPosition>> guessed;
 };
 
 // A glyph's text is taken when at least kMinVotes readings agree on it and
@@ -60,18 +72,15 @@ inline constexpr int kMinIsolatedVotes = 2;
 // dotless i for a 1, d with a caron for a d, twice).
 inline constexpr int kMinSingleContext = 5;
 
-// A letter of the scripts the recognition reads: no digit, sign or mark.
-bool is_script_letter(char32_t c);
-
 // One result for each glyph, in order; none where the shapes gave no
 // clear text. Throws orvessa::Error (Cancelled on a cancel).
 std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_path,
                                                          const std::vector<UnknownGlyph> &glyphs,
                                                          const RecognitionOptions &options);
 
-// The models for a document: from the scripts of a sample of its readable
-// text, else from its /Lang (a BCP 47 tag, may be empty); Latin alone when
-// neither says more.
+// The models a document suggests: from the scripts of a sample of its
+// readable text, else from its /Lang (a BCP 47 tag, may be empty); Latin
+// alone when neither says more.
 std::vector<std::string> choose_languages(std::string_view lang, std::u32string_view sample);
 
 } // namespace orvessa

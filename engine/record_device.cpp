@@ -17,6 +17,7 @@ namespace {
 struct RecorderState {
     fz_device *text = nullptr;  // the structured-text device, while it is fed
     bool everything = false;
+    bool all_ink = false;  // bound every glyph's ink
     const std::vector<const void *> *ink_fonts = nullptr;  // see record_page
     bool failed = false;
     DrawRecord *out = nullptr;
@@ -366,7 +367,7 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
         for (const fz_text_span *span = text->head; span; span = span->next) {
             base.font = font_of(ctx, st, span->font);
             const bool type3 = span->font->t3procs != nullptr;
-            const bool all_ink = st.ink_fonts && std::find(st.ink_fonts->begin(), st.ink_fonts->end(),
+            const bool font_inked = st.ink_fonts && std::find(st.ink_fonts->begin(), st.ink_fonts->end(),
                                                            static_cast<const void *>(span->font)) != st.ink_fonts->end();
             for (int i = 0; i < span->len; ++i) {
                 const fz_text_item &item = span->items[i];
@@ -378,7 +379,7 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
                 op.m = to_array(on_page);
                 const bool corrupt = item.ucs >= 0 && item.ucs <= 0x10FFFF &&
                                      is_garbage_char(static_cast<char32_t>(item.ucs));
-                if (st.everything && item.gid >= 0 && (corrupt || all_ink))
+                if (item.gid >= 0 && (st.all_ink || (st.everything && (corrupt || font_inked))))
                     op.ink = to_array(glyph_ink(ctx, span->font, item.gid, on_page));
                 op.gid = item.gid;
                 op.cid = item.cid;
@@ -682,6 +683,7 @@ StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
     RecorderState st;
     st.ctx = ctx;
     st.everything = what == Record::everything;
+    st.all_ink = what == Record::glyph_inks;
     st.ink_fonts = &ink_fonts;
     st.out = &draw;
     StextPage text = own<StextPage>(ctx, fz_new_stext_page, call(ctx, fz_bound_page, p));

@@ -12,6 +12,7 @@ namespace orvessa::mu {
 
 enum class Record {
     glyphs,      // only the glyphs, with their fonts, codes and places
+    glyph_inks,  // the same, each with where it puts ink
     everything,  // every drawing operation, with digests of images, shadings and fonts
 };
 

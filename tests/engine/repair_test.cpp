@@ -148,8 +148,8 @@ std::vector<Case> cases()
              return fixture_bytes(o, kProse);
          },
          {without_blanks(kProse)},
-         // MuPDF bounds a Type 3 glyph by its d1 box: the blank's name says it.
-         {{RepairSource::glyph_name, 19}}},
+         // The blank's procedure paints nothing: a blank glyph between words.
+         {{RepairSource::glyph_name, 17}, {RepairSource::blank_space, 2}}},
     };
 }
 

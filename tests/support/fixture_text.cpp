@@ -109,7 +109,8 @@ double recognised_share(const FontFixture &fixture, const std::vector<int> &code
     std::size_t total = 0, right = 0;
     for (const auto &page : fixture.pages)
         for (const PlacedGlyph &g : page) {
-            if (g.readable)
+            // A blank glyph is no shape to read: the plan makes it a space.
+            if (g.readable || g.text == U" ")
                 continue;
             total += g.text.size();
             const auto it = by_code.find(g.code);

@@ -59,7 +59,7 @@ FontFixture make_font_fixture(const FontFixtureOptions &options);
 std::vector<UnknownGlyph> fixture_glyphs(const std::string &path, const FontFixture &fixture,
                                          std::vector<int> &codes);
 
-// The share of the fixture's unreadable text (in characters) that reads
+// The share of the fixture's unreadable text (in characters, its blanks aside) that reads
 // right when each code's flagged chars take the recognised text.
 double recognised_share(const FontFixture &fixture, const std::vector<int> &codes,
                         const std::vector<std::optional<Recognition>> &recognised);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The writing systems that the recognition tells apart, and the Tesseract
+// model that reads each.
+
+#include <string>
+#include <string_view>
+
+namespace orvessa {
+
+enum class Script {
+    latin, greek, cyrillic, arabic, han,
+    other,   // a letter of a script we have no model for: Hebrew, Armenian, kana, ...
+    common,  // digits, punctuation, symbols, marks: no script of their own
+};
+
+Script script_of(char32_t c);
+
+// A letter of the scripts the recognition reads: no digit, sign or mark.
+bool is_script_letter(char32_t c);
+
+// The script a model reads, by its name ("Latin", "HanS"); other for a model
+// we do not know.
+Script script_of_model(std::string_view model);
+
+// Whether a glyph of a font that the model reads may have c as its text.
+// Besides their own script and the common characters, the Han and Arabic
+// models read Latin, which fonts of those scripts carry beside their own;
+// a Latin letter in a Greek or Cyrillic font is a look-alike of one of
+// theirs, so it is refused there.
+bool script_fits_model(char32_t c, std::string_view model);
+
+} // namespace orvessa
