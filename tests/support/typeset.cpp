@@ -11,7 +11,12 @@ namespace orvessa::testing {
 
 namespace {
 
-using Word = std::vector<SetGlyph>;
+struct Word {
+    std::vector<SetGlyph> glyphs;
+    bool spaced = true;  // a space stands before it
+};
+
+bool breaks_anywhere(char32_t c) { return c >= 0x2E80; }
 
 struct Ligature {
     std::u32string_view letters;
@@ -31,7 +36,7 @@ int glyph_of(const OutlineFace &face, char32_t c)
 }
 
 // One font's part of a word.
-void shape(const OutlineFace &face, int font, std::u32string_view text, const Paragraph &p, Word &out)
+void shape(const OutlineFace &face, int font, std::u32string_view text, const Paragraph &p, std::vector<SetGlyph> &out)
 {
     if (p.rtl) {
         for (const ArabicGlyph &g : arabic_forms(text))
@@ -51,22 +56,34 @@ void shape(const OutlineFace &face, int font, std::u32string_view text, const Pa
     }
 }
 
-// The paragraph's words in reading order, each shaped in the fonts of its spans.
+// The paragraph's words in reading order, each shaped in the fonts of its
+// spans; in Chinese, each Han character and sign is a word of its own.
 std::vector<Word> words(const std::vector<const OutlineFace *> &faces, const Paragraph &p)
 {
     std::vector<Word> out(1);
     for (const Span &s : p.spans) {
         const OutlineFace &face = *faces.at(static_cast<std::size_t>(s.font));
         std::size_t at = 0;
-        while (at <= s.text.size()) {
-            const std::size_t end = std::min(s.text.find(U' ', at), s.text.size());
-            shape(face, s.font, std::u32string_view(s.text).substr(at, end - at), p, out.back());
-            if (end < s.text.size())
-                out.emplace_back();
-            at = end + 1;
+        while (at < s.text.size()) {
+            if (s.text[at] == U' ') {
+                out.push_back({{}, true});
+                ++at;
+                continue;
+            }
+            std::size_t end = std::min(s.text.find(U' ', at), s.text.size());
+            if (p.cjk) {
+                const bool one = breaks_anywhere(s.text[at]);
+                end = one ? at + 1 : at;
+                while (!one && end < s.text.size() && s.text[end] != U' ' && !breaks_anywhere(s.text[end]))
+                    ++end;
+                if (!out.back().glyphs.empty())
+                    out.push_back({{}, false});
+            }
+            shape(face, s.font, std::u32string_view(s.text).substr(at, end - at), p, out.back().glyphs);
+            at = end;
         }
     }
-    std::erase_if(out, [](const Word &w) { return w.empty(); });
+    std::erase_if(out, [](const Word &w) { return w.glyphs.empty(); });
     return out;
 }
 
@@ -124,9 +141,11 @@ std::vector<SetLine> typeset(const std::vector<const OutlineFace *> &faces, cons
         };
         for (const Word &w : words(faces, p)) {
             double ww = 0;
-            for (const SetGlyph &g : w)
+            for (const SetGlyph &g : w.glyphs)
                 ww += width(g);
-            if (!line.empty()) {
+            if (!line.empty() && !w.spaced && line_width + ww > frame.width) {
+                finish();
+            } else if (!line.empty() && w.spaced) {
                 // The gap takes the font of the word before it.
                 const OutlineFace &face = *faces[static_cast<std::size_t>(line.back().font)];
                 const SetGlyph space{line.back().font, glyph_of(face, U' '), U" "};
@@ -137,7 +156,7 @@ std::vector<SetLine> typeset(const std::vector<const OutlineFace *> &faces, cons
                     line_width += width(space);
                 }
             }
-            line.insert(line.end(), w.begin(), w.end());
+            line.insert(line.end(), w.glyphs.begin(), w.glyphs.end());
             line_width += ww;
         }
         if (!line.empty())

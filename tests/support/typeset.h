@@ -23,6 +23,9 @@ struct Paragraph {
     bool ligatures = false;
     // Set right to left, flush right; Arabic letters take their joining forms.
     bool rtl = false;
+    // Chinese: no spaces between words, a line may break after any Han
+    // character or sign (a run of Latin letters and digits stays whole).
+    bool cjk = false;
     bool new_page = false;
     double space_before = 0;  // in points, above its first line
 };

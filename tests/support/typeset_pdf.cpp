@@ -10,8 +10,6 @@ namespace orvessa::testing {
 
 namespace {
 
-constexpr double kPageWidth = 612, kPageHeight = 792;
-
 // Codes: the glyph id itself for a CID font, one byte in order of first use
 // for Type 3, outside 32..126, which MuPDF reads as ASCII in a Type 3 font
 // whose glyph names say nothing.

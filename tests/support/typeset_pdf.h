@@ -14,6 +14,9 @@
 
 namespace orvessa::testing {
 
+// Every page is US Letter.
+inline constexpr double kPageWidth = 612, kPageHeight = 792;
+
 enum class FontKind { cid_truetype, type3 };
 
 struct DocumentFont {
