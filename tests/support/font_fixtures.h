@@ -6,6 +6,7 @@
 // same outlines as a Type 3 font. The true text of every code is known.
 
 #include "recognise.h"
+#include "typeset_pdf.h"
 
 #include <map>
 #include <string>
@@ -13,11 +14,9 @@
 
 namespace orvessa::testing {
 
-enum class FontKind { cid_truetype, type3 };
-
 struct FixturePage {
     std::u32string text;     // paragraphs split by '\n', wrapped to the page
-    bool ligatures = false;  // "fi" drawn with the font's single fi glyph
+    bool ligatures = false;  // fi, fl, ff... drawn as the font's single glyph, where it has one
 };
 
 struct FontFixtureOptions {

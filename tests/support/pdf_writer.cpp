@@ -1,6 +1,7 @@
 #include "pdf_writer.h"
 
 #include "mupdf.h"
+#include "pdf_objects.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,33 +29,6 @@ std::vector<int> spare_codes()
     return codes;
 }
 
-std::string hex2(int v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-    return buf;
-}
-
-std::string utf16be_hex(char32_t cp)
-{
-    char buf[16];
-    if (cp < 0x10000) {
-        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
-    } else {
-        const unsigned v = static_cast<unsigned>(cp) - 0x10000;
-        std::snprintf(buf, sizeof buf, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
-    }
-    return buf;
-}
-
-std::string num(double v)
-{
-    std::ostringstream s;
-    s.imbue(std::locale::classic());
-    s << v;
-    return s.str();
-}
-
 class Encoder {
 public:
     Encoder(bool symbolic, const std::map<char32_t, std::u32string> &spelled)
@@ -66,7 +40,7 @@ public:
     {
         std::string hex;
         for (char32_t cp : text)
-            hex += hex2(code_for(cp));
+            hex += pdf::hex(code_for(cp), 2);
         return hex;
     }
 
@@ -79,24 +53,7 @@ public:
             const auto it = spelled_.find(cp);
             entries.emplace_back(code, it == spelled_.end() ? std::u32string(1, cp) : it->second);
         }
-        std::string s =
-            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-        for (std::size_t i = 0; i < entries.size(); i += 100) {
-            const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
-            s += std::to_string(n) + " beginbfchar\n";
-            for (std::size_t k = i; k < i + n; ++k) {
-                s += "<" + hex2(entries[k].first) + "> <";
-                for (char32_t cp : entries[k].second)
-                    s += utf16be_hex(cp);
-                s += ">\n";
-            }
-            s += "endbfchar\n";
-        }
-        s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        return s;
+        return pdf::to_unicode_cmap(entries, 1);
     }
 
 private:
@@ -147,17 +104,11 @@ private:
     std::map<char32_t, int> planted_;
 };
 
-std::string stream_object(const std::string &dict, const std::string &data)
-{
-    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
-}
-
 std::string utf16be_string(const std::u32string &text)
 {
     std::string hex = "FEFF";
     for (char32_t cp : text)
-        hex += utf16be_hex(cp);
+        hex += pdf::utf16be(cp);
     return "<" + hex + ">";
 }
 
@@ -172,15 +123,15 @@ std::string text_ops(Encoder &enc, const TextRun &run)
     } else {
         show = "<" + enc.encode(run.text) + "> Tj";
     }
-    std::string place = num(run.x) + " " + num(run.y) + " Td ";
+    std::string place = pdf::num(run.x) + " " + pdf::num(run.y) + " Td ";
     if (run.angle != 0) {
         const double r = run.angle * 3.14159265358979323846 / 180;
-        place = num(std::cos(r)) + " " + num(std::sin(r)) + " " + num(-std::sin(r)) + " " + num(std::cos(r)) + " " +
-                num(run.x) + " " + num(run.y) + " Tm ";
+        place = pdf::num(std::cos(r)) + " " + pdf::num(std::sin(r)) + " " + pdf::num(-std::sin(r)) + " " + pdf::num(std::cos(r)) + " " +
+                pdf::num(run.x) + " " + pdf::num(run.y) + " Tm ";
     }
     if (run.render_mode != 0)
         place += std::to_string(run.render_mode) + " Tr ";
-    std::string ops = "BT /F1 " + num(run.size) + " Tf " + place + show + " ET\n";
+    std::string ops = "BT /F1 " + pdf::num(run.size) + " Tf " + place + show + " ET\n";
     if (run.clipped_away)
         ops = "q 0 0 0 0 re W n\n" + ops + "Q\n";
     if (!run.actual_text.empty())
@@ -190,7 +141,7 @@ std::string text_ops(Encoder &enc, const TextRun &run)
 
 std::string rect_array(const AnnotRect &r)
 {
-    return "[" + num(r.x0) + " " + num(r.y0) + " " + num(r.x1) + " " + num(r.y1) + "]";
+    return "[" + pdf::num(r.x0) + " " + pdf::num(r.y0) + " " + pdf::num(r.x1) + " " + pdf::num(r.y1) + "]";
 }
 
 } // namespace
@@ -220,7 +171,7 @@ std::string PdfWriter::bytes() const
     std::vector<std::string> objs(3);
     std::vector<int> page_ids;
     const int image_id = 4;
-    objs.push_back(stream_object("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+    objs.push_back(pdf::stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8",
                                  std::string(reinterpret_cast<const char *>(kImagePixels), sizeof kImagePixels)));
     const std::string font_res = "/Font << /F1 3 0 R >>";
@@ -229,8 +180,8 @@ std::string PdfWriter::bytes() const
         std::string form;
         for (const TextRun &run : shared_form)
             form += text_ops(enc, run);
-        objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [" +
-                                         num(shared_form_scale) + " 0 0 " + num(shared_form_scale) +
+        objs.push_back(pdf::stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [" +
+                                         pdf::num(shared_form_scale) + " 0 0 " + pdf::num(shared_form_scale) +
                                          " 0 0] /Resources << " + font_res + " >>",
                                      form));
         shared_form_id = static_cast<int>(objs.size());
@@ -241,21 +192,21 @@ std::string PdfWriter::bytes() const
         for (const TextRun &run : p.text)
             (run.in_form ? form : content) += text_ops(enc, run);
         for (const ImageRect &im : p.images)
-            content += "q " + num(im.w) + " 0 0 " + num(im.h) + " " + num(im.x) + " " + num(im.y) +
+            content += "q " + pdf::num(im.w) + " 0 0 " + pdf::num(im.h) + " " + pdf::num(im.x) + " " + pdf::num(im.y) +
                        " cm /Im1 Do Q\n";
         std::string xobjects = "/Im1 " + std::to_string(image_id) + " 0 R";
         if (!form.empty()) {
-            objs.push_back(stream_object("/Type /XObject /Subtype /Form /BBox [0 0 " + num(p.width) + " " +
-                                             num(p.height) + "] /Resources << " + font_res + " >>",
+            objs.push_back(pdf::stream("/Type /XObject /Subtype /Form /BBox [0 0 " + pdf::num(p.width) + " " +
+                                             pdf::num(p.height) + "] /Resources << " + font_res + " >>",
                                          form));
             xobjects += " /Fm1 " + std::to_string(objs.size()) + " 0 R";
             content += "/Fm1 Do\n";
         }
         if (p.shared_form_at.size() == 2 && shared_form_id) {
             xobjects += " /Fs " + std::to_string(shared_form_id) + " 0 R";
-            content += "q 1 0 0 1 " + num(p.shared_form_at[0]) + " " + num(p.shared_form_at[1]) + " cm /Fs Do Q\n";
+            content += "q 1 0 0 1 " + pdf::num(p.shared_form_at[0]) + " " + pdf::num(p.shared_form_at[1]) + " cm /Fs Do Q\n";
         }
-        objs.push_back(stream_object("", content));
+        objs.push_back(pdf::stream("", content));
         const int content_id = static_cast<int>(objs.size());
 
         std::string annots;
@@ -269,19 +220,19 @@ std::string PdfWriter::bytes() const
             annots += std::to_string(objs.size()) + " 0 R ";
         }
 
-        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(p.width) + " " + num(p.height) +
+        objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdf::num(p.width) + " " + pdf::num(p.height) +
                        "] /Resources << " + font_res + " /XObject << " + xobjects + " >> >> /Contents " +
                        std::to_string(content_id) + " 0 R" +
                        (annots.empty() ? std::string() : " /Annots [" + annots + "]") +
                        (p.rotate ? " /Rotate " + std::to_string(p.rotate) : std::string()) +
-                       (p.crop.size() == 4 ? " /CropBox [" + num(p.crop[0]) + " " + num(p.crop[1]) + " " +
-                                                 num(p.crop[2]) + " " + num(p.crop[3]) + "]"
+                       (p.crop.size() == 4 ? " /CropBox [" + pdf::num(p.crop[0]) + " " + pdf::num(p.crop[1]) + " " +
+                                                 pdf::num(p.crop[2]) + " " + pdf::num(p.crop[3]) + "]"
                                            : std::string()) +
                        " >>");
         page_ids.push_back(static_cast<int>(objs.size()));
     }
 
-    objs.push_back(stream_object("", enc.to_unicode_cmap()));
+    objs.push_back(pdf::stream("", enc.to_unicode_cmap()));
     const int cmap_id = static_cast<int>(objs.size());
     objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
     std::string kids;
@@ -299,22 +250,7 @@ std::string PdfWriter::bytes() const
     objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + encoding + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdf::file(objs);
 }
 
 void PdfWriter::save(const std::string &path) const

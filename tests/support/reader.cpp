@@ -26,10 +26,11 @@ void collect(const fz_stext_page *text, int page, Findings &out)
     }
 }
 
-fz_stext_page *page_text(fz_context *ctx, fz_document *doc, int index, std::string &error)
+fz_stext_page *page_text(fz_context *ctx, fz_document *doc, int index, std::string &error,
+                         int flags = FZ_STEXT_PRESERVE_WHITESPACE)
 {
     fz_stext_options opts{};
-    opts.flags = FZ_STEXT_PRESERVE_WHITESPACE;
+    opts.flags = flags;
     fz_page *volatile page = nullptr;
     fz_stext_page *volatile text = nullptr;
     fz_try(ctx)
@@ -75,8 +76,10 @@ fz_document *open_counted(fz_context *ctx, const char *path, int &pages, std::st
 
 } // namespace
 
-std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error)
+std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
+                                                               Extraction how)
 {
+    const int flags = how == Extraction::scan ? FZ_STEXT_PRESERVE_WHITESPACE : FZ_STEXT_CLIP | FZ_STEXT_ACCURATE_BBOXES;
     fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     fz_set_warning_callback(ctx, nullptr, nullptr);
     fz_set_error_callback(ctx, nullptr, nullptr);
@@ -87,7 +90,7 @@ std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string
     if (doc)
         out.emplace(static_cast<std::size_t>(pages));
     for (int i = 0; out && i < pages; ++i) {
-        fz_stext_page *text = page_text(ctx, doc, i, error);
+        fz_stext_page *text = page_text(ctx, doc, i, error, flags);
         if (!text) {
             out.reset();
             break;
@@ -97,7 +100,8 @@ std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string
                 for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
                     for (const fz_stext_char *c = l->first_char; c; c = c->next) {
                         const fz_rect r = fz_rect_from_quad(c->quad);
-                        (*out)[static_cast<std::size_t>(i)].push_back({c->c, r.x0, r.y0, r.x1, r.y1});
+                        (*out)[static_cast<std::size_t>(i)].push_back(
+                            {c->c, r.x0, r.y0, r.x1, r.y1, c->origin.x, c->origin.y});
                     }
         fz_drop_stext_page(ctx, text);
     }

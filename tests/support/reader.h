@@ -28,12 +28,16 @@ std::optional<Reading> read_with_mupdf(const std::string &path, std::string &err
 bool agrees(const Findings &rounded, const Findings &exact, int &controls);
 
 // Every character of every page with its exact box, as MuPDF's extraction
-// gives it with the scan's options.
+// gives it: with the scan's options (whitespace kept), or with those of
+// `mutool draw -F text` (clipped, glyph boxes, whitespace made spaces).
 struct Char {
     int cp = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float origin_x = 0, origin_y = 0;  // the pen position, on the baseline
 };
-std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error);
+enum class Extraction { scan, text_output };
+std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
+                                                               Extraction how = Extraction::scan);
 
 // Every page drawn as MuPDF's draw device prints it (annotations included),
 // in gray, at zoom times 72 dpi.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 namespace orvessa::testing {
@@ -62,16 +63,33 @@ std::vector<std::string> table_tags(const std::string &font)
     return out;
 }
 
-std::string without_tables(const std::string &font, const std::vector<std::string> &tags)
+namespace {
+
+std::uint32_t checksum(const std::string &data)
 {
-    std::vector<Table> kept = directory(font);
-    std::erase_if(kept, [&](const Table &t) { return std::find(tags.begin(), tags.end(), t.tag) != tags.end(); });
+    std::uint32_t sum = 0;
+    std::string padded = data;
+    padded.append((4 - padded.size() % 4) % 4, '\0');
+    for (std::size_t at = 0; at < padded.size(); at += 4)
+        sum += be32(padded, at);
+    return sum;
+}
+
+// The program again with the tables kept, in their order; the data of those
+// in `replaced` given anew, with a checksum of their own.
+std::string rebuilt(const std::string &font, const std::vector<Table> &kept,
+                    const std::map<std::string, std::string> &replaced)
+{
     const auto n = static_cast<std::uint16_t>(kept.size());
     std::uint16_t power = 1, log2 = 0;
     while (power * 2 <= n) {
         power = static_cast<std::uint16_t>(power * 2);
         ++log2;
     }
+    const auto data = [&](const Table &t) {
+        const auto it = replaced.find(t.tag);
+        return it != replaced.end() ? it->second : font.substr(t.offset, t.length);
+    };
 
     std::string out = font.substr(0, 4);  // sfnt version
     put16(out, n);
@@ -80,17 +98,107 @@ std::string without_tables(const std::string &font, const std::vector<std::strin
     put16(out, static_cast<std::uint16_t>(n * 16 - power * 16));
     std::uint32_t offset = static_cast<std::uint32_t>(kHeader + kRecord * kept.size());
     for (const Table &t : kept) {
+        const bool fresh = replaced.contains(t.tag);
+        const std::string d = fresh ? data(t) : std::string();
+        const auto length = fresh ? static_cast<std::uint32_t>(d.size()) : t.length;
         out += t.tag;
-        put32(out, t.checksum);
+        put32(out, fresh ? checksum(d) : t.checksum);
         put32(out, offset);
-        put32(out, t.length);
-        offset += (t.length + 3) & ~3u;
+        put32(out, length);
+        offset += (length + 3) & ~3u;
     }
     for (const Table &t : kept) {
-        out += font.substr(t.offset, t.length);
-        out.append((4 - t.length % 4) % 4, '\0');
+        const std::string d = data(t);
+        out += d;
+        out.append((4 - d.size() % 4) % 4, '\0');
     }
     return out;
+}
+
+const Table &table(const std::vector<Table> &tables, const std::string &tag)
+{
+    for (const Table &t : tables)
+        if (t.tag == tag)
+            return t;
+    throw std::invalid_argument("the font program has no " + tag + " table");
+}
+
+std::uint16_t be16(const std::string &s, std::size_t at)
+{
+    if (at + 2 > s.size())
+        throw std::invalid_argument("truncated font program");
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(s[at]) << 8) | static_cast<unsigned char>(s[at + 1]));
+}
+
+// The glyphs a composite glyph is made of.
+std::vector<int> components(const std::string &glyph)
+{
+    std::vector<int> out;
+    if (glyph.size() < 10 || static_cast<std::int16_t>(be16(glyph, 0)) >= 0)
+        return out;
+    constexpr std::uint16_t words = 0x0001, scale = 0x0008, more = 0x0020, xy_scale = 0x0040, two_by_two = 0x0080;
+    std::size_t at = 10;
+    for (std::uint16_t flags = more; flags & more && at + 4 <= glyph.size();) {
+        flags = be16(glyph, at);
+        out.push_back(be16(glyph, at + 2));
+        at += 4 + ((flags & words) ? 4 : 2);
+        at += (flags & scale) ? 2 : (flags & xy_scale) ? 4 : (flags & two_by_two) ? 8 : 0;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string without_tables(const std::string &font, const std::vector<std::string> &tags)
+{
+    std::vector<Table> kept = directory(font);
+    std::erase_if(kept, [&](const Table &t) { return std::find(tags.begin(), tags.end(), t.tag) != tags.end(); });
+    return rebuilt(font, kept, {});
+}
+
+std::string with_glyphs_only(const std::string &font, const std::set<int> &gids)
+{
+    const std::vector<Table> tables = directory(font);
+    const Table &head = table(tables, "head"), &maxp = table(tables, "maxp");
+    const Table &loca = table(tables, "loca"), &glyf = table(tables, "glyf");
+    const bool long_offsets = be16(font, head.offset + 50) != 0;
+    const int count = be16(font, maxp.offset + 4);
+    const auto offset = [&](int gid) -> std::size_t {
+        return long_offsets ? be32(font, loca.offset + 4 * static_cast<std::size_t>(gid))
+                            : 2 * std::size_t{be16(font, loca.offset + 2 * static_cast<std::size_t>(gid))};
+    };
+    const auto glyph = [&](int gid) { return font.substr(glyf.offset + offset(gid), offset(gid + 1) - offset(gid)); };
+
+    std::set<int> keep;
+    std::vector<int> todo(gids.begin(), gids.end());
+    todo.push_back(0);
+    while (!todo.empty()) {
+        const int g = todo.back();
+        todo.pop_back();
+        if (g < 0 || g >= count)
+            throw std::invalid_argument("glyph " + std::to_string(g) + " is past the font's glyphs");
+        if (keep.insert(g).second)
+            for (const int c : components(glyph(g)))
+                todo.push_back(c);
+    }
+
+    std::string new_glyf, new_loca;
+    const auto put_offset = [&] {
+        if (long_offsets)
+            put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
+        else
+            put16(new_loca, static_cast<std::uint16_t>(new_glyf.size() / 2));
+    };
+    for (int g = 0; g < count; ++g) {
+        put_offset();
+        if (keep.contains(g)) {
+            new_glyf += glyph(g);
+            while (new_glyf.size() % (long_offsets ? 4 : 2))
+                new_glyf.push_back('\0');
+        }
+    }
+    put_offset();
+    return rebuilt(font, tables, {{"glyf", new_glyf}, {"loca", new_loca}});
 }
 
 } // namespace orvessa::testing

@@ -1,14 +1,16 @@
 #include "repair_fixture.h"
 
-#include <cstdio>
+#include "pdf_objects.h"
+
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace orvessa::uitest {
 
 namespace {
+
+namespace pdf = testing::pdf;
 
 // The byte codes of the characters the fixtures use. WinAnsiEncoding is
 // Latin-1 from 0xA0 on; the Symbol encoding is Adobe's.
@@ -42,46 +44,14 @@ unsigned code_of(FixtureFont font, char32_t c)
     return font == FixtureFont::helvetica ? helvetica_code(c) : symbol_code(c);
 }
 
-std::string hex(unsigned v, int digits)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-    return buf;
-}
-
-std::string utf16(char32_t c)
-{
-    if (c < 0x10000)
-        return hex(static_cast<unsigned>(c), 4);
-    const unsigned v = static_cast<unsigned>(c) - 0x10000;
-    return hex(0xD800 + (v >> 10), 4) + hex(0xDC00 + (v & 0x3FF), 4);
-}
-
-std::string num(double v)
-{
-    std::ostringstream s;
-    s.imbue(std::locale::classic());
-    s << v;
-    return s.str();
-}
-
-std::string stream(const std::string &data)
-{
-    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 std::string to_unicode(const std::set<char32_t> &used, FixtureFont font, const std::map<char32_t, char32_t> &reads)
 {
-    std::string s = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                     "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
-                     std::to_string(used.size()) + " beginbfchar\n";
+    std::vector<std::pair<int, std::u32string>> entries;
     for (const char32_t c : used) {
         const auto it = reads.find(c);
-        s += "<" + hex(code_of(font, c), 2) + "> <" + utf16(it == reads.end() ? c : it->second) + ">\n";
+        entries.emplace_back(static_cast<int>(code_of(font, c)), std::u32string(1, it == reads.end() ? c : it->second));
     }
-    return s + "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return pdf::to_unicode_cmap(entries, 1);
 }
 
 } // namespace
@@ -100,12 +70,12 @@ std::string BrokenPdf::bytes() const
             std::string shown;
             for (const char32_t c : r.text) {
                 used[f].insert(c);
-                shown += hex(code_of(r.font, c), 2);
+                shown += pdf::hex(static_cast<int>(code_of(r.font, c)), 2);
             }
-            content += "BT /F" + std::to_string(f + 1) + " " + num(r.size) + " Tf " + (r.invisible ? "3" : "0") +
-                       " Tr " + num(r.x) + " " + num(r.y) + " Td <" + shown + "> Tj ET\n";
+            content += "BT /F" + std::to_string(f + 1) + " " + pdf::num(r.size) + " Tf " + (r.invisible ? "3" : "0") +
+                       " Tr " + pdf::num(r.x) + " " + pdf::num(r.y) + " Td <" + shown + "> Tj ET\n";
         }
-        objs.push_back(stream(content));
+        objs.push_back(pdf::stream("", content));
         objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
                        "/F2 4 0 R >> >> /Contents " +
                        std::to_string(objs.size()) + " 0 R >>");
@@ -115,25 +85,10 @@ std::string BrokenPdf::bytes() const
     objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
     objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 5 0 R >>";
     objs[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /SymbolMT /ToUnicode 6 0 R >>";
-    objs[4] = stream(to_unicode(used[0], FixtureFont::helvetica, helvetica_reads));
-    objs[5] = stream(to_unicode(used[1], FixtureFont::symbol, symbol_reads));
+    objs[4] = pdf::stream("", to_unicode(used[0], FixtureFont::helvetica, helvetica_reads));
+    objs[5] = pdf::stream("", to_unicode(used[1], FixtureFont::symbol, symbol_reads));
 
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return pdf::file(objs);
 }
 
 void BrokenPdf::save(const std::string &path) const

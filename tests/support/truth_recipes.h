@@ -1,0 +1,50 @@
+#pragma once
+
+// The documents of the truth set as the builder takes them: fonts, prose,
+// and what each font's ToUnicode says.
+
+#include "truth_set.h"
+#include "typeset_pdf.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvessa::testing::truth {
+
+enum class Maps {
+    nothing,      // no ToUnicode: every glyph reads as U+FFFD
+    truth,        // a right ToUnicode for every code
+    replacement,  // a ToUnicode that maps every code to U+FFFD
+};
+
+struct Font {
+    std::string file;
+    Maps maps = Maps::nothing;
+    FontKind kind = FontKind::cid_truetype;
+    Type3Procs procs = Type3Procs::d1;
+};
+
+struct Recipe {
+    std::string name;
+    std::string about;
+    TruthGoal goal = TruthGoal::reads_right;
+    std::string lang;  // the catalog's /Lang
+    std::vector<Font> fonts;
+    std::vector<Paragraph> paragraphs;
+};
+
+inline const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/";
+inline const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+inline const std::string kDroid = "/usr/share/fonts/truetype/droid/";
+
+// A paragraph in font `font`, "{n}" in the text switching to font n.
+Paragraph prose(double size, int font, std::u32string_view marked, double space_before = 0);
+Paragraph with_ligatures(Paragraph p);
+Paragraph on_new_page(Paragraph p);
+
+std::vector<Recipe> latin_recipes();
+std::vector<Recipe> script_recipes();  // Cyrillic, Greek, Chinese
+std::vector<Recipe> rtl_and_unread_recipes();  // Arabic, and scripts no model reads
+
+} // namespace orvessa::testing::truth
