@@ -57,7 +57,7 @@ bool same_text(const std::u32string &a, const std::u32string &b)
 }
 
 std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                           const std::vector<bool> &inked)
+                           const std::vector<bool> &inked, bool one_word)
 {
     const double em = line.size > 0 ? line.size : 10;
     auto frame_x = [&](double px) { return image.origin.x + px / image.zoom; };
@@ -65,10 +65,12 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
     std::vector<std::pair<double, double>> boxes;
     for (std::size_t j = 0; j < symbols.size(); ++j) {
         const ocr::Symbol &s = symbols[j];
-        if (j == 0 || s.word != symbols[j - 1].word) {
-            words.push_back(Word{{}, {}, em});
+        if (j == 0 || (!one_word && s.word != symbols[j - 1].word)) {
+            words.push_back(Word{{}, {}, em, static_cast<int>(words.size())});
             boxes.emplace_back(frame_x(s.word_x0), frame_x(s.word_x1));
         }
+        boxes.back().first = std::min(boxes.back().first, frame_x(s.word_x0));
+        boxes.back().second = std::max(boxes.back().second, frame_x(s.word_x1));
         // A symbol's own confidence is high for the wrong script's shapes
         // too; its word's tells how well the whole reads.
         words.back().symbols.push_back(
@@ -99,8 +101,9 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
     for (Word &w : words) {
         std::stable_sort(w.chars.begin(), w.chars.end(),
                          [](const WordChar &a, const WordChar &b) { return a.x0 + a.x1 < b.x0 + b.x1; });
-        std::stable_sort(w.symbols.begin(), w.symbols.end(),
-                         [](const WordSymbol &a, const WordSymbol &b) { return a.centre < b.centre; });
+        if (!one_word)
+            std::stable_sort(w.symbols.begin(), w.symbols.end(),
+                             [](const WordSymbol &a, const WordSymbol &b) { return a.centre < b.centre; });
     }
     return words;
 }

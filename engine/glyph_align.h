@@ -44,12 +44,17 @@ struct Word {
     std::vector<WordChar> chars;      // left to right
     std::vector<WordSymbol> symbols;  // left to right
     double em = 10;
+    int index = 0;                    // in its line
 };
 
 // inked: for each char of the line, whether its box shows ink. Symbols
-// over no char land in a word without chars.
+// over no char land in a word without chars. one_word: the whole line is
+// one word, its symbols in Tesseract's order: the Han models box each
+// symbol as a word of its own, from where the network fired rather than
+// from the ink, and those boxes drift by half a glyph; only their order
+// holds.
 std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                           const std::vector<bool> &inked);
+                           const std::vector<bool> &inked, bool one_word);
 
 // What one char of a word takes: its symbols' text, and the least
 // confidence among them.

@@ -14,9 +14,14 @@ namespace {
 // Lines drawn in one round: enough to keep every core busy, few enough that
 // a glyph does not get many more readings than it asks for.
 constexpr int kLinesPerRound = 12;
-// A Han glyph is drawn at least this wide, in ems; the Latin letters,
-// digits and signs of a Han font are narrower.
-constexpr double kMinFullWidthEm = 0.8;
+// A font draws all its Han glyphs equally wide, its Latin letters and
+// digits narrower: an ideograph read as a Latin capital is a misreading.
+// The font's full width is the median of the glyphs it reads as Han (some
+// fonts' is 0.78 em, and their @ 0.8), a glyph within this share of it is
+// full width; with no such glyphs, kDefaultFullWidthEm is.
+constexpr double kFullWidthShare = 0.95;
+constexpr double kDefaultFullWidthEm = 0.8;
+constexpr int kMinFullWidthGlyphs = 3;
 
 int readable_chars(const GlyphLine &l)
 {
@@ -176,7 +181,7 @@ std::optional<Job> Schedule::pick()
 void Schedule::plan_round()
 {
     round_.clear();
-    if (!plan_index() && !plan_samples())
+    if (!plan_index() && !plan_samples()) {
         for (int i = 0; i < kLinesPerRound; ++i) {
             std::optional<Job> job = pick();
             if (!job)
@@ -186,9 +191,33 @@ void Schedule::plan_round()
             s.purpose = Purpose::vote;
             round_.push_back(std::move(s));
         }
+        // What the lines left unread is read with what is known, and what
+        // was read once is read again.
+        if (round_.empty()) {
+            resolve_deferred(true);
+            plan_confirmations();
+        }
+    }
     for (std::size_t i = 0; i < round_.size(); ++i)
         round_[i].job.slot = static_cast<int>(i);
     unhanded_ = round_.size();
+}
+
+bool Schedule::plan_confirmations()
+{
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+        Glyph &g = glyphs_[i];
+        if (g.context_only || g.confirming || g.voted_at < 0 || g.context.votes() != 1 || model_of(g) < 0)
+            continue;
+        g.confirming = true;
+        Slot s;
+        s.job = line_job(g.voted_at, model_of(g), false);
+        s.job.em_pixels = kConfirmEmPixels;
+        s.purpose = Purpose::confirm;
+        s.glyph = static_cast<int>(i);
+        round_.push_back(std::move(s));
+    }
+    return !round_.empty();
 }
 
 bool Schedule::plan_index()
@@ -316,12 +345,38 @@ void Schedule::close_round()
         case Purpose::vote:
             report(s.job, *s.reading);
             break;
+        case Purpose::confirm:
+            confirm(s.glyph, s.job, *s.reading);
+            break;
         }
     }
     for (const int f : sampled)
         decide_font(f);
-    resolve_deferred();
+    resolve_deferred(false);
     plan_round();
+}
+
+void Schedule::confirm(int glyph, const Job &job, const LineReading &reading)
+{
+    Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
+    // Its word, whether the line placed it or would have waited on its
+    // neighbours.
+    std::vector<GlyphRead> reads = reading.reads;
+    for (const Word &w : reading.deferred) {
+        const std::vector<GlyphRead> resolved = resolve(w, job.anchors, true);
+        reads.insert(reads.end(), resolved.begin(), resolved.end());
+    }
+    const auto own = std::find_if(reads.begin(), reads.end(), [&](const GlyphRead &r) { return r.glyph == glyph; });
+    if (!reading.trusted || own == reads.end() || own->text.empty()) {
+        g.context.add(U"\uFFFD", 100);  // read as nothing: against its one reading
+        return;
+    }
+    // A capital after a small letter in one word is how the sequence model
+    // reads a letter it does not know into one it does ("lieRen").
+    const auto before = own == reads.begin() ? reads.end() : own - 1;
+    const bool capital_inside = is_capital(own->text.front()) && before != reads.end() &&
+                                before->word == own->word && !before->text.empty() && is_small(before->text.back());
+    g.context.add(capital_inside ? U"\uFFFD" : own->text, capital_inside ? 100.0f : own->confidence);
 }
 
 void Schedule::decide_font(int font)
@@ -350,21 +405,25 @@ Anchors Schedule::anchors() const
     return out;
 }
 
-void Schedule::resolve_deferred()
+void Schedule::resolve_deferred(bool forced)
 {
     for (bool more = true; more;) {
         more = false;
         const Anchors known = anchors();
-        for (std::optional<Word> &w : deferred_) {
-            if (!w || unknown_glyphs(*w, known) > 1)
+        for (std::optional<Deferred> &d : deferred_) {
+            if (!d || (!forced && unknown_glyphs(d->word, known) > 1))
                 continue;
-            for (const WordChar &c : w->chars)
+            for (const WordChar &c : d->word.chars)
                 if (c.glyph >= 0)
                     --glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
-            for (const GlyphRead &r : resolve(*w, known, false))
-                glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text, r.confidence);
-            w.reset();
-            more = true;
+            for (const GlyphRead &r : resolve(d->word, known, forced)) {
+                Glyph &g = glyphs_[static_cast<std::size_t>(r.glyph)];
+                g.context.add(r.text, r.confidence);
+                if (!r.text.empty())
+                    g.voted_at = d->line;
+            }
+            d.reset();
+            more = !forced;
         }
     }
 }
@@ -468,28 +527,21 @@ void Schedule::report(const Job &job, const LineReading &reading)
                 return std::any_of(w.chars.begin(), w.chars.end(), [&](const WordChar &c) { return c.glyph == g; });
             }))
             glyphs_[static_cast<std::size_t>(g)].failed += n;
-    const int kept = static_cast<int>(single_lines_.size());
-    std::vector<GlyphRead> reads;
     for (const GlyphRead &r : reading.reads) {
         if (!ours(r.glyph))
             continue;
-        reads.push_back(r);
         Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
         (reading.isolated ? glyph.alone : glyph.context).add(r.text, r.confidence);
-        if (!reading.isolated && glyph.occurrences == 1 && !r.text.empty())
-            glyph.single_line = kept;
+        if (!reading.isolated && !r.text.empty())
+            glyph.voted_at = job.line;
     }
-    // Kept once for all the glyphs drawn once that it read.
-    if (std::any_of(reads.begin(), reads.end(),
-                    [&](const GlyphRead &r) { return glyphs_[static_cast<std::size_t>(r.glyph)].single_line == kept; }))
-        single_lines_.push_back(SingleLine{std::move(reads), reading.checked, reading.agreeing});
     for (const Word &w : reading.deferred) {
         if (std::any_of(w.chars.begin(), w.chars.end(), [&](const WordChar &c) { return c.glyph >= 0 && !ours(c.glyph); }))
             continue;
         for (const WordChar &c : w.chars)
             if (c.glyph >= 0)
                 ++glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
-        deferred_.emplace_back(w);
+        deferred_.emplace_back(Deferred{w, job.line});
     }
 }
 
@@ -528,46 +580,7 @@ double Schedule::progress() const
     return reported_;
 }
 
-void Schedule::finish()
-{
-    const std::lock_guard lock(m_);
-    const Anchors known = anchors();
-    for (std::optional<Word> &w : deferred_) {
-        if (!w)
-            continue;
-        for (const GlyphRead &r : resolve(*w, known, true))
-            glyphs_[static_cast<std::size_t>(r.glyph)].context.add(r.text, r.confidence);
-        w.reset();
-    }
-}
-
-std::optional<Recognition> Schedule::single_reading(int glyph, const Anchors &known) const
-{
-    const Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
-    if (g.occurrences != 1 || g.context.votes() != 1 || g.single_line < 0)
-        return std::nullopt;
-    const SingleLine &l = single_lines_[static_cast<std::size_t>(g.single_line)];
-    std::optional<GlyphRead> own;
-    int checked = l.checked;
-    bool clear = l.agreeing == l.checked;
-    for (const GlyphRead &r : l.reads) {
-        if (r.glyph == glyph) {
-            own = r;
-            continue;
-        }
-        const auto k = known.find(r.glyph);
-        if (r.text.empty() || k == known.end())
-            continue;
-        ++checked;
-        clear = clear && same_text(r.text, k->second);
-    }
-    if (!own || own->text.size() != 1 || !is_script_letter(own->text.front()) || own->confidence < kMinReadConfidence ||
-        !clear || checked < kMinSingleContext)
-        return std::nullopt;
-    return Recognition{own->text, 1, 1, false};
-}
-
-bool Schedule::fits(int glyph, const std::u32string &text) const
+bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, double> &full_width) const
 {
     const Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
     const int model = model_of(g);
@@ -580,25 +593,39 @@ bool Schedule::fits(int glyph, const std::u32string &text) const
         return false;
     if (script_of_model(name) != Script::han || g.width_em <= 0)
         return true;
-    const bool is_wide = std::all_of(text.begin(), text.end(), wide);
-    return is_wide == (g.width_em >= kMinFullWidthEm);
+    const auto full = full_width.find(g.font);
+    const double threshold = kFullWidthShare * (full == full_width.end() ? kDefaultFullWidthEm : full->second);
+    if (std::all_of(text.begin(), text.end(), wide))
+        return g.width_em >= threshold;
+    const bool latin = std::any_of(text.begin(), text.end(), [](char32_t c) {
+        return (c >= '0' && c <= '9') || script_of(c) == Script::latin;
+    });
+    return !latin || full == full_width.end() || g.width_em < threshold;
 }
 
 std::vector<std::optional<Recognition>> Schedule::results() const
 {
     const std::lock_guard lock(m_);
-    const Anchors known = anchors();
     std::vector<std::optional<Recognition>> out(glyphs_.size());
+    std::map<int, std::vector<double>> han_widths;
+    for (const Glyph &g : glyphs_)
+        if (const auto v = g.context.decide(kMinVotes, kMinAgreement);
+            v && g.width_em > 0 && std::all_of(v->text.begin(), v->text.end(), wide))
+            han_widths[g.font].push_back(g.width_em);
+    std::map<int, double> full_width;
+    for (auto &[font, widths] : han_widths)
+        if (widths.size() >= kMinFullWidthGlyphs) {
+            std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+            full_width[font] = widths[widths.size() / 2];
+        }
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph &g = glyphs_[i];
         if (const auto v = g.context.decide(kMinVotes, kMinAgreement))
             out[i] = Recognition{v->text, v->votes, v->agreeing, false};
-        else if (const auto one = single_reading(static_cast<int>(i), known))
-            out[i] = one;
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
-        if (out[i] && !fits(static_cast<int>(i), out[i]->text))
+        if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width))
             out[i].reset();
     }
     // A font draws a character with one glyph, nearly always: when several

@@ -22,12 +22,23 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orvessa::glyphs {
+
+// Lines are drawn for Tesseract at this size of their em, in pixels. A
+// glyph with only one reading in context (most often one drawn once) has
+// that line read again at the other size, and is taken only when the two
+// readings agree and the second is no capital after a small letter in its
+// word: Tesseract is sure of a wrong reading now and then (丙 for 两 at 89),
+// and the sequence model reads a letter it does not know into one it does
+// ("lieRen" for "ließen") at any size.
+inline constexpr double kLineEmPixels = 36;
+inline constexpr double kConfirmEmPixels = 48;
 
 struct Job {
     enum class Kind { none, index, line };
@@ -36,6 +47,7 @@ struct Job {
     int line = -1;       // to draw
     GlyphLine what;      // that line
     std::string model;   // to read it with
+    double em_pixels = kLineEmPixels;  // to draw it at
     Anchors anchors;     // the texts of its glyphs settled so far
     int slot = -1;       // in its round
 };
@@ -64,9 +76,6 @@ public:
 
     const std::vector<PageOccurrence> &occurrences_on(int page) const { return by_page_[static_cast<std::size_t>(page)]; }
     double progress() const;
-    // After the last job: the words still deferred are read with what is
-    // known.
-    void finish();
     std::vector<std::optional<Recognition>> results() const;
 
 private:
@@ -83,13 +92,8 @@ private:
         int provisional = 0;                 // in deferred words not yet read
         int failed = 0;                      // in lines read but not trusted, or that read nothing of it
         int occurrences = 0;                 // in the whole document
-        int single_line = -1;                // drawn once: the line reading it, in single_lines_
-    };
-    // A trusted line that read a glyph drawn once: what it read, to be checked
-    // against the texts the other glyphs settle on.
-    struct SingleLine {
-        std::vector<GlyphRead> reads;
-        int checked = 0, agreeing = 0;
+        int voted_at = -1;                   // the line its last reading in context came from
+        bool confirming = false;
     };
     struct Line {
         GlyphLine line;
@@ -104,11 +108,12 @@ private:
         int stage = 0;                    // 1: the hinted model read samples, 2: every model did
         std::vector<ModelReads> samples;  // by candidate
     };
-    enum class Purpose { index, sample, vote };
+    enum class Purpose { index, sample, vote, confirm };
     struct Slot {
         Job job;
         Purpose purpose = Purpose::vote;
-        int font = -1;  // whose sample
+        int font = -1;   // whose sample
+        int glyph = -1;  // whose confirmation
         bool handed = false;
         std::optional<std::vector<GlyphLine>> lines;
         std::optional<LineReading> reading;
@@ -127,20 +132,22 @@ private:
     void plan_round();
     bool plan_index();
     bool plan_samples();
+    bool plan_confirmations();
     void close_round();
     void add_lines(int page, std::vector<GlyphLine> lines);
     void report(const Job &job, const LineReading &reading);
     void decide_font(int font);
+    // The second reading of a glyph read once, its line drawn at the other size.
+    void confirm(int glyph, const Job &job, const LineReading &reading);
+    // Reads the deferred words whose glyphs but one are now known, until
+    // no more are; forced: every one, with what is known.
+    void resolve_deferred(bool forced);
 
     Anchors anchors() const;
-    // The one reading of a glyph drawn once, when its line read clearly.
-    std::optional<Recognition> single_reading(int glyph, const Anchors &known) const;
-    // Reads the deferred words whose glyphs but one are now known, until
-    // no more are.
-    void resolve_deferred();
     // Whether the glyph may take the text: every char in its font's script,
     // a Han glyph as wide as Han is drawn, and ink where the letters put it.
-    bool fits(int glyph, const std::u32string &text) const;
+    // full_width: each font's width of Han glyphs, in ems.
+    bool fits(int glyph, const std::u32string &text, const std::map<int, double> &full_width) const;
 
     const ScheduleModels models_;
     int hinted_ = -1;  // the candidate the hints name first
@@ -152,8 +159,11 @@ private:
     std::vector<std::vector<int>> glyphs_on_page_;
     std::vector<bool> page_indexed_;
     std::vector<Line> lines_;
-    std::vector<std::optional<Word>> deferred_;  // none once read
-    std::vector<SingleLine> single_lines_;
+    struct Deferred {
+        Word word;
+        int line = -1;
+    };
+    std::vector<std::optional<Deferred>> deferred_;  // none once read
     std::vector<Slot> round_;
     std::size_t outstanding_ = 0;  // handed out, not done
     std::size_t unhanded_ = 0;

@@ -12,10 +12,10 @@ namespace {
 struct Letters {
     Script script = Script::common;  // of most of them
     int count = 0;
-    int native = 0;  // of the model's own script
+    int fitting = 0;  // of a script the model reads
 };
 
-Letters letters_of(const std::u32string &text, Script native)
+Letters letters_of(const std::u32string &text, const std::string &model)
 {
     std::array<int, 7> counts{};
     Letters out;
@@ -25,7 +25,7 @@ Letters letters_of(const std::u32string &text, Script native)
             continue;
         ++counts[static_cast<std::size_t>(s)];
         ++out.count;
-        out.native += s == native;
+        out.fitting += !model.empty() && script_fits_model(c, model);
     }
     if (out.count > 0)
         out.script = static_cast<Script>(std::max_element(counts.begin(), counts.end()) - counts.begin());
@@ -39,7 +39,8 @@ ModelScore scored(const std::string &model, int reads, double confidence_sum, co
     s.reads = reads;
     s.confidence = reads > 0 ? confidence_sum / reads : 0;
     s.letters = l.count > 0;
-    s.own_script = 2 * l.native > l.count || l.count == 0;
+    s.own_script = 2 * l.fitting > l.count || l.count == 0;
+    s.script = static_cast<int>(l.script);
     return s;
 }
 
@@ -73,13 +74,20 @@ std::optional<std::string> clearly_best(std::vector<ModelScore> scores, const st
                                         int min_reads)
 {
     rank(scores, hints);
-    const auto best = best_own(scores);
+    auto best = best_own(scores);
     if (best == scores.end() || best->confidence < kMinScriptConfidence || !best->letters)
         return std::nullopt;
-    const Script script = script_of_model(best->model);
+    // What it read is best read by that script's own model, when that
+    // reads it nearly as well.
+    const int script = best->script;
+    const double top = best->confidence;
     for (auto s = scores.begin(); s != scores.end(); ++s)
-        if (s != best && s->own_script && s->letters && script_of_model(s->model) != script &&
-            best->confidence - s->confidence < kMinScriptMargin)
+        if (s->own_script && s->script == script && static_cast<int>(script_of_model(s->model)) == script &&
+            best->confidence - s->confidence <= kNativePreference)
+            best = s;
+    for (auto s = scores.begin(); s != scores.end(); ++s)
+        if (s->own_script && s->letters && s->script != script &&
+            top - s->confidence < kMinScriptMargin)
             return std::nullopt;
     if (best->reads < min_reads && hint_rank(hints, best->model) >= hints.size())
         return std::nullopt;
@@ -100,21 +108,20 @@ ModelScore score_glyphs(const ModelReads &sample)
         sum += r.word_confidence;
         texts += r.text;
     }
-    return scored(sample.model, reads, sum, letters_of(texts, script_of_model(sample.model)));
+    return scored(sample.model, reads, sum, letters_of(texts, sample.model));
 }
 
 ModelScore score_lines(const ModelReads &sample)
 {
     return scored(sample.model, sample.line_count, sample.line_confidence,
-                  letters_of(sample.lines, script_of_model(sample.model)));
+                  letters_of(sample.lines, sample.model));
 }
 
 bool settles_alone(const ModelReads &hinted)
 {
-    const Script native = script_of_model(hinted.model);
-    const Letters known = letters_of(hinted.known, native);
+    const Letters known = letters_of(hinted.known, {});
     if (known.count >= kMinKnownLetters)
-        return known.script == native && reads_known(hinted);
+        return known.script == script_of_model(hinted.model) && reads_known(hinted);
     const ModelScore glyphs = score_glyphs(hinted);
     if (glyphs.letters)
         return glyphs.own_script && glyphs.reads >= kMinScriptReads && glyphs.confidence >= kSureScriptConfidence;
@@ -131,7 +138,7 @@ std::optional<std::string> choose_model(const std::vector<ModelReads> &samples, 
     });
     if (widest == samples.end())
         return std::nullopt;
-    const Letters known = letters_of(widest->known, Script::common);
+    const Letters known = letters_of(widest->known, {});
     if (known.count >= kMinKnownLetters) {
         for (const ModelReads &m : samples)
             if (script_of_model(m.model) == known.script)

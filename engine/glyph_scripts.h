@@ -37,6 +37,9 @@ inline constexpr double kSureScriptConfidence = 90;
 // script, and the share of them that its model must read as themselves.
 inline constexpr int kMinKnownLetters = 5;
 inline constexpr double kMinKnownAgreement = 0.8;
+// A Han or Arabic model that reads Latin best gives way to the Latin model
+// when that reads it at most this much worse: it knows Latin's accents.
+inline constexpr double kNativePreference = 5;
 
 // What one model read of a font's sample lines.
 struct ModelReads {
@@ -53,8 +56,9 @@ struct ModelScore {
     std::string model;
     int reads = 0;           // readings that count
     double confidence = 0;   // their words' mean confidence
-    bool own_script = true;  // its letters are mostly of the model's script, or it read none
+    bool own_script = true;  // its letters are mostly of a script it reads, or it read none
     bool letters = false;    // it read any letter at all
+    int script = 0;          // of most of its letters, as a Script
 };
 
 // As the font's glyphs read, and as the lines around them read.

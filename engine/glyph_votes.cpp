@@ -47,17 +47,17 @@ void append_reads(const Word &word, const Anchors &anchors, std::vector<GlyphRea
     for (std::size_t i = 0; i < word.chars.size(); ++i) {
         const int g = word.chars[i].glyph;
         if (g >= 0 && (paired || !anchors.count(g)))
-            out.push_back(GlyphRead{g, taken[i].text, taken[i].confidence, taken[i].word_confidence});
+            out.push_back(GlyphRead{g, taken[i].text, taken[i].confidence, taken[i].word_confidence, word.index});
     }
 }
 
 } // namespace
 
 LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                          bool isolated, const Anchors &anchors)
+                          bool isolated, const Anchors &anchors, bool one_word)
 {
     const std::vector<bool> inked = inked_chars(line, image);
-    const std::vector<Word> words = words_of(line, image, symbols, inked);
+    const std::vector<Word> words = words_of(line, image, symbols, inked, one_word);
 
     LineReading out;
     out.isolated = isolated;
@@ -108,7 +108,7 @@ LineReading match_symbols(const GlyphLine &line, const LineImage &image, const s
         const LineChar &c = line.chars[i];
         with_ink += inked[i];
         if (c.glyph >= 0 && !in_word[i] && inked[i])
-            out.reads.push_back(GlyphRead{c.glyph, {}, 0, 0});  // ink that Tesseract did not read
+            out.reads.push_back(GlyphRead{c.glyph, {}, 0, 0, -1});  // ink that Tesseract did not read
     }
     if (isolated)
         out.trusted = true;
@@ -119,14 +119,15 @@ LineReading match_symbols(const GlyphLine &line, const LineImage &image, const s
     return out;
 }
 
-LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors)
+LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors,
+                      bool one_word)
 {
     const std::vector<bool> inked = inked_chars(line, image);
     const bool isolated = std::count(inked.begin(), inked.end(), true) < 2;
     const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
                               static_cast<int>(std::lround(72 * image.zoom))};
     return match_symbols(line, image, reader.read(gray, isolated ? ocr::Layout::word : ocr::Layout::line), isolated,
-                         anchors);
+                         anchors, one_word);
 }
 
 std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool forced)
@@ -175,7 +176,8 @@ std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
     }
     const auto lead = std::max_element(groups.begin(), groups.end(),
                                        [](const auto &a, const auto &b) { return a.second.weight < b.second.weight; });
-    if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_)
+    if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_ ||
+        lead->second.weight < kMinMeanConfidence * lead->second.votes)
         return std::nullopt;
     return Verdict{*lead->second.best, votes_, lead->second.votes};
 }

@@ -18,6 +18,7 @@ struct GlyphRead {
     std::u32string text;   // empty: nothing legible there
     float confidence = 0;  // the least of its symbols', 0..100
     float word_confidence = 0;  // its word's: how well the model reads around it
+    int word = -1;              // which word of its line, in the order of its chars
 };
 
 // The readable chars of one word that holds glyphs to read: what the text
@@ -46,11 +47,13 @@ struct LineReading {
 // texts already known. A glyph without ink in the drawing reads as nothing:
 // what prints nothing has no shape to read.
 LineReading match_symbols(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
-                          bool isolated, const Anchors &anchors);
+                          bool isolated, const Anchors &anchors, bool one_word);
 
 // Recognises the drawn line: as a line when it holds more than one char
 // with ink, else as one word.
-LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors);
+// one_word: as for words_of.
+LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImage &image, const Anchors &anchors,
+                      bool one_word);
 
 // A deferred word's reads, once anchors know all but one of its glyphs
 // (none before); forced: whatever it knows. Glyphs that only ever stand
@@ -63,9 +66,10 @@ struct Verdict {
     int agreeing = 0;
 };
 
-// A reading alone is taken only when Tesseract is at least this sure of
-// it: a glyph drawn once has no other reading to outvote a wrong one.
-inline constexpr float kMinReadConfidence = 50;
+
+// The leading text's readings must be this sure on average: two readings
+// of 23 % took 端 for 江, four of 47 % read 德 right.
+inline constexpr double kMinMeanConfidence = 0.4;
 
 // The readings of one glyph, text by text. A reading of nothing (no
 // symbol over ink: small marks often go unread) is no vote; typographic

@@ -16,6 +16,15 @@ constexpr std::u32string_view kMayDescend =
     U"βγζημξρφχψςϕϱ"
     U"руфдцщДЦЩўЎҷҶҳҲҗҖқҚңҢҫҪүҮұҰ";
 
+// The accented Greek letters that descend: those of eta and rho, and those
+// with the iota written below.
+bool greek_descender(char32_t c)
+{
+    return c == 0x3AE || (c >= 0x1F20 && c <= 0x1F27) || c == 0x1F74 || c == 0x1F75 || (c >= 0x1F80 && c <= 0x1FAF) ||
+           (c >= 0x1FB2 && c <= 0x1FB4) || c == 0x1FB7 || (c >= 0x1FC2 && c <= 0x1FC7) || c == 0x1FE4 ||
+           c == 0x1FE5 || (c >= 0x1FF2 && c <= 0x1FF4) || c == 0x1FF7;
+}
+
 bool judged(char32_t c)
 {
     const Script s = script_of(c);
@@ -33,7 +42,7 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
         return false;
     // Old-style figures descend; letters only where they may.
     const bool may_descend = std::any_of(text.begin(), text.end(), [](char32_t c) {
-        return (c >= '0' && c <= '9') || kMayDescend.find(c) != std::u32string_view::npos;
+        return (c >= '0' && c <= '9') || kMayDescend.find(c) != std::u32string_view::npos || greek_descender(c);
     });
     return may_descend || ink_em.y0 >= -kBaselineSlack;
 }

@@ -2,6 +2,7 @@
 
 #include "glyph_schedule.h"
 #include "mupdf.h"
+#include "scripts.h"
 
 #include <algorithm>
 #include <map>
@@ -15,8 +16,6 @@ namespace {
 using glyphs::Job;
 using glyphs::Schedule;
 
-// The size of a line's em in pixels when drawn for Tesseract.
-constexpr double kEmPixels = 36;
 // Below this many glyphs a second thread and its Tesseract cost more to
 // start than they save.
 constexpr std::size_t kMinGlyphsPerThread = 6;
@@ -66,9 +65,10 @@ public:
                                                              g == guessed_.end() ? none_ : g->second));
             } else {
                 open(job.what.page);
-                const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, kEmPixels);
+                const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, job.em_pixels);
                 check_stop(options_.limits);
-                schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors));
+                schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors,
+                                                           script_of_model(job.model) == Script::han));
             }
             if (reports_ && options_.progress)
                 options_.progress(std::min(schedule_.progress(), 0.999));
@@ -157,7 +157,8 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
     if (options.progress)
         options.progress(0);
 
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = options.threads > 0 ? options.threads
+                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = std::clamp(static_cast<int>(glyphs.size() / kMinGlyphsPerThread), 1, cores);
     auto guarded = [&](auto &&body) {
         try {
@@ -181,7 +182,6 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
         t.join();
     if (const std::exception_ptr e = schedule.failure())
         std::rethrow_exception(e);
-    schedule.finish();
     if (options.progress)
         options.progress(1);
     return schedule.results();

@@ -48,29 +48,25 @@ struct RecognitionOptions {
     std::vector<std::string> hints;
     Limits limits;
     std::function<void(double)> progress;  // 0..1, on the calling thread
+    int threads = 0;  // at most, 0: one a core; the results are the same for any number
     // By page (1-based): where glyphs are drawn whose readable text is only
     // MuPDF's guess. They neither check nor anchor a line's reading.
     std::map<int, std::vector<PenPosition>> guessed;
 };
 
 // A glyph's text is taken when at least kMinVotes readings agree on it and
-// they are at least kMinAgreement of its readings (two in three). Its lines stop being
-// drawn once such a text has kEnoughVotes readings, or at kMaxVotes. A
-// glyph only ever read alone needs kMinIsolatedVotes: one reading alone
-// took a check-number symbol for a digit and an arrow for ">|" in real forms.
+// they weigh at least kMinAgreement of its readings (two in three), each as
+// much as Tesseract is sure of it. A glyph read only once in context, as a
+// glyph drawn once is, has its line read once more at another size (see
+// glyph_schedule.h). Its lines stop being drawn once such a text has
+// kEnoughVotes readings, or at kMaxVotes. A glyph only ever read alone
+// needs kMinIsolatedVotes: one reading alone took a check-number symbol for
+// a digit and an arrow for ">|" in real forms.
 inline constexpr int kMinVotes = 2;
 inline constexpr double kMinAgreement = 0.66;
 inline constexpr int kEnoughVotes = 4;
 inline constexpr int kMaxVotes = 12;
 inline constexpr int kMinIsolatedVotes = 2;
-// A glyph drawn once in the whole document can never have two readings. It
-// is taken on its one reading when that is a letter, read in a line where at
-// least kMinSingleContext other chars were read and every one of them read
-// as the text it is known to have (from the text layer, or from its own
-// glyph's settled readings). Measured on the corpus: of 4,080 such readings
-// of glyphs whose many readings settled on a text, 3 differed from it (a
-// dotless i for a 1, d with a caron for a d, twice).
-inline constexpr int kMinSingleContext = 5;
 
 // One result for each glyph, in order; none where the shapes gave no
 // clear text. Throws orvessa::Error (Cancelled on a cancel).

@@ -73,6 +73,39 @@ bool is_script_letter(char32_t c)
     return s != Script::common && s != Script::other;
 }
 
+namespace {
+
+// Latin Extended-A pairs its capitals and small letters, mostly capital
+// first; from Ĺ to ň and from Ź to ž the other way round.
+bool extended_a_capital(char32_t c)
+{
+    if (c == 0x138 || c == 0x149 || c == 0x17F)  // ĸ ŉ ſ
+        return false;
+    if (c == 0x178)  // Ÿ
+        return true;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return c % 2 == 1;
+    return c % 2 == 0;
+}
+
+} // namespace
+
+bool is_capital(char32_t c)
+{
+    if (c >= 0x100 && c <= 0x17F)
+        return extended_a_capital(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || c == 0x386 ||
+           (c >= 0x388 && c <= 0x38F) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x400 && c <= 0x42F);
+}
+
+bool is_small(char32_t c)
+{
+    if (c >= 0x100 && c <= 0x17F)
+        return !extended_a_capital(c);
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
 Script script_of_model(std::string_view model)
 {
     if (model == "Latin")

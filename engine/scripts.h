@@ -30,4 +30,9 @@ Script script_of_model(std::string_view model);
 // theirs, so it is refused there.
 bool script_fits_model(char32_t c, std::string_view model);
 
+// A capital or a small letter of Latin, Greek or Cyrillic; neither for a
+// letter of a script without case, a sign or a digit.
+bool is_capital(char32_t c);
+bool is_small(char32_t c);
+
 } // namespace orvessa

@@ -171,9 +171,9 @@ TEST(Recognition, ReadsAGlyphAloneOnItsLineAsIsolated)
     EXPECT_FALSE((*e)->isolated);
 }
 
-// A glyph drawn once has one reading at most: a letter read in a line that
-// reads right is taken on it, a sign is not.
-TEST(Recognition, TakesALetterDrawnOnceOnItsOneClearReading)
+// A glyph drawn once has its line read twice, at two sizes, and is taken
+// when both readings agree.
+TEST(Recognition, ReadsAGlyphDrawnOnceTwice)
 {
     const TempDir dir;
     FontFixtureOptions o;
@@ -182,10 +182,34 @@ TEST(Recognition, TakesALetterDrawnOnceOnItsOneClearReading)
     const auto *w = result_for(r, U"W");
     ASSERT_TRUE(w && *w) << "the W is read";
     EXPECT_EQ((*w)->text, U"W");
-    EXPECT_EQ((*w)->votes, 1);
+    EXPECT_EQ((*w)->votes, 2);
     const auto *section = result_for(r, U"§");
     ASSERT_TRUE(section);
-    EXPECT_FALSE(*section) << "a sign drawn once stays unread";
+    if (*section) {
+        EXPECT_EQ((*section)->text, U"§") << "never a wrong text";
+    }
+}
+
+// The same glyphs give the same readings on one thread and on several,
+// whichever finishes first.
+TEST(Recognition, GivesTheSameResultsOnAnyNumberOfThreads)
+{
+    const TempDir dir;
+    FontFixtureOptions o;
+    o.pages = testing::sample_pages();
+    RecognitionOptions one, four;
+    one.threads = 1;
+    four.threads = 4;
+    const Recognised a = recognise(dir, o, one);
+    const Recognised b = recognise(dir, o, four);
+    ASSERT_EQ(a.results.size(), b.results.size());
+    for (std::size_t i = 0; i < a.results.size(); ++i) {
+        ASSERT_EQ(a.results[i].has_value(), b.results[i].has_value()) << "glyph " << i;
+        if (a.results[i]) {
+            EXPECT_EQ(a.results[i]->text, b.results[i]->text) << "glyph " << i;
+            EXPECT_EQ(a.results[i]->votes, b.results[i]->votes) << "glyph " << i;
+        }
+    }
 }
 
 TEST(Recognition, NoGlyphsNeedNoWork)

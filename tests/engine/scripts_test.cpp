@@ -1,0 +1,142 @@
+// What a reading may be: the script a model reads, where a letter's ink
+// lies, and which model a font's sample lines choose.
+
+#include "glyph_scripts.h"
+#include "letter_shapes.h"
+#include "scripts.h"
+
+#include <gtest/gtest.h>
+
+namespace orvessa {
+namespace {
+
+TEST(Scripts, TellTheScriptsApart)
+{
+    struct Case {
+        char32_t c;
+        Script script;
+    };
+    const Case cases[] = {
+        {U'a', Script::latin},  {U'Ł', Script::latin},    {U'ﬁ', Script::latin},   {U'Ж', Script::cyrillic},
+        {U'ή', Script::greek},  {U'ب', Script::arabic},   {U'两', Script::han},     {U'א', Script::other},
+        {U'ա', Script::other},  {U'ア', Script::other},    {U'7', Script::common},  {U'•', Script::common},
+        {U'؟', Script::common}, {U'，', Script::common},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(script_of(c.c), c.script) << static_cast<unsigned>(c.c);
+}
+
+TEST(Scripts, KnowTheCaseOfLettersWhosePairsRunEitherWay)
+{
+    for (const char32_t c : {U'A', U'Ä', U'Ą', U'Ł', U'Ń', U'Ż', U'Σ', U'Д'})
+        EXPECT_TRUE(is_capital(c) && !is_small(c)) << static_cast<unsigned>(c);
+    for (const char32_t c : {U'a', U'ß', U'ą', U'ł', U'ń', U'ż', U'σ', U'д'})
+        EXPECT_TRUE(is_small(c) && !is_capital(c)) << static_cast<unsigned>(c);
+    for (const char32_t c : {U'7', U'两', U'-'})
+        EXPECT_FALSE(is_small(c) || is_capital(c)) << static_cast<unsigned>(c);
+}
+
+// A Latin letter in a Cyrillic font is a look-alike of one of its own; the
+// Han and Arabic models read the Latin their fonts carry.
+TEST(Scripts, FitAReadingToItsFontsModel)
+{
+    struct Case {
+        char32_t c;
+        const char *model;
+        bool fits;
+    };
+    const Case cases[] = {
+        {U'p', "Cyrillic", false}, {U'р', "Cyrillic", true}, {U'o', "Greek", false}, {U'M', "HanS", true},
+        {U'下', "Latin", false},    {U'5', "Greek", true},    {U'א', "Latin", false}, {U'x', "Latin+Greek", true},
+        {U'λ', "Latin+Greek", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(script_fits_model(c.c, c.model), c.fits) << static_cast<unsigned>(c.c) << " " << c.model;
+}
+
+// Ink in ems above the pen, y up: a bullet floats, a p descends.
+TEST(LetterShapes, AReadingFitsWhereTheGlyphPutsInk)
+{
+    const Box on_line{0.05, -0.01, 0.5, 0.52}, floating{0.1, 0.22, 0.4, 0.48}, descending{0.05, -0.21, 0.5, 0.5};
+    struct Case {
+        Box ink;
+        std::u32string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {on_line, U"e", true},     {floating, U"e", false},   {floating, U"•", true},   {floating, U"-", true},
+        {descending, U"p", true},  {descending, U"e", false}, {descending, U"ή", true}, {descending, U"3", true},
+        {floating, U"7", false},   {descending, U"fi", true}, {floating, U"两", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ink_fits_text(c.ink, c.text), c.fits) << static_cast<unsigned>(c.text[0]);
+}
+
+glyphs::GlyphRead read(const std::u32string &text, float word_confidence)
+{
+    return glyphs::GlyphRead{0, text, word_confidence, word_confidence, 0};
+}
+
+glyphs::ModelReads sample(const std::string &model, const std::u32string &texts, float confidence,
+                          std::u32string known = {}, int agreeing = 0)
+{
+    glyphs::ModelReads m;
+    m.model = model;
+    for (const char32_t c : texts)
+        m.reads.push_back(read(std::u32string(1, c), confidence));
+    m.known = std::move(known);
+    m.agreeing = agreeing;
+    return m;
+}
+
+// Measured on lines of real prose: the right model reads a font's words at
+// 85 to 96, the others at 20 to 78; readable letters beside the glyphs
+// settle it first.
+TEST(GlyphScripts, AFontTakesTheModelThatReadsItClearlyBest)
+{
+    using glyphs::choose_model;
+    const std::vector<std::string> latin_hint = {"Latin"};
+    struct Case {
+        const char *what;
+        std::vector<glyphs::ModelReads> samples;
+        std::vector<std::string> hints;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Russian read by every model",
+         {sample("Latin", U"OTYETOIpOBepKe", 52), sample("Cyrillic", U"Отчётопроверке", 91),
+          sample("Greek", U"ΟτπατοΠΡΟΒΘΡΚΘ", 58)},
+         latin_hint,
+         "Cyrillic"},
+        {"English: the Han model reads it as well, in Latin",
+         {sample("Latin", U"Thereportonthe", 96), sample("Cyrillic", U"Тһегерогїор", 70),
+          sample("HanS", U"Thereportonthe", 92)},
+         latin_hint,
+         "Latin"},
+        {"Hebrew: no model reads it",
+         {sample("Latin", U"OOooOOoOoO", 60), sample("Cyrillic", U"ООооООоОоО", 61)},
+         latin_hint,
+         std::nullopt},
+        {"two scripts too close to tell",
+         {sample("Latin", U"abcdefghij", 88), sample("Cyrillic", U"абвгдежзий", 80)},
+         latin_hint,
+         std::nullopt},
+        {"few readings need the hint",
+         {sample("Latin", U"ab", 95), sample("Greek", U"αβ", 40)},
+         {"Greek"},
+         std::nullopt},
+        {"readable letters beside the glyphs decide",
+         {sample("Latin", U"''", 70, U"dellimpresa", 11), sample("Cyrillic", U"''", 50, U"dellimpresa", 2)},
+         latin_hint,
+         "Latin"},
+        {"readable letters the model cannot read",
+         {sample("Latin", U"''", 70, U"dellimpresa", 3)},
+         latin_hint,
+         std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(choose_model(c.samples, c.hints), c.expected) << c.what;
+}
+
+} // namespace
+} // namespace orvessa
