@@ -51,8 +51,8 @@ long long peak_of(const std::string &what, const std::string &path, int step)
     return std::atoll(out.c_str() + at + 5);
 }
 
-// The models choose_languages picks, or those of ORVESSA_LANGUAGES
-// ("HanS+Latin"), to try others on a file that says nothing of its own.
+// Each font's model chosen as a user's repair chooses it, or the models of
+// ORVESSA_LANGUAGES ("HanS+Latin") for every font, to try others.
 RecognitionOptions options_for(const std::string &path)
 {
     RecognitionOptions o;
@@ -65,7 +65,7 @@ RecognitionOptions options_for(const std::string &path)
         }
         return o;
     }
-    o.languages = choose_languages(document_lang(path), readable_sample(path));
+    o.hints = choose_languages(document_lang(path), readable_sample(path));
     return o;
 }
 
@@ -200,7 +200,7 @@ int survey(const std::string &path, bool text)
     const double seconds = now_seconds() - t0;
     const Counts c = count(glyphs, r);
     std::string langs;
-    for (const std::string &l : ro.languages)
+    for (const std::string &l : ro.languages.empty() ? ro.hints : ro.languages)
         langs += (langs.empty() ? "" : "+") + l;
     std::printf("%s: %s, %.1f s\n  %d glyphs in %ld chars; recognised %d (%d alone, %d unanimous), covering %ld chars\n",
                 path.c_str(), langs.c_str(), seconds, c.glyphs, c.occurrences, c.recognised, c.isolated, c.unanimous,

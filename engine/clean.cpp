@@ -1,5 +1,6 @@
 #include "clean.h"
 
+#include "format.h"
 #include "mupdf.h"
 #include "page_check.h"
 #include "page_runner.h"
@@ -236,8 +237,14 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = attempt.garbage;
     opts.do_compress = 1;
+    std::string change;
+    for (const PageGroup &g : groups)
+        if (!attempt.keep.count(g.page))
+            for (const Finding *f : g.findings)
+                change += std::to_string(f->page) + " " + std::to_string(f->codepoint) + " " + format_fixed(f->bbox.x0, 1) +
+                          " " + format_fixed(f->bbox.y0, 1) + "\n";
     PendingFile pending(output_path);
-    pending.write(ctx, doc.get(), opts);
+    pending.write(ctx, doc.get(), opts, change);
 
     {
         const mu::Document copy = mu::open_pdf(ctx, pending.path().c_str());

@@ -221,11 +221,19 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
     // update it cannot write, is written whole.
     pdf_write_options opts = pdf_default_write_options;
     std::optional<PendingFile> written;
+    std::string change;
+    for (const FontRepair &f : plan.fonts)
+        for (const auto &[code, text] : f.mapping) {
+            change += std::to_string(f.object) + " " + std::to_string(code);
+            for (const char32_t c : text)
+                change += " " + std::to_string(static_cast<unsigned>(c));
+            change += "\n";
+        }
     if (!doc->repair_attempted) {
         opts.do_incremental = 1;
         written.emplace(output_path);
         try {
-            written->write(ctx, doc.get(), opts);
+            written->write(ctx, doc.get(), opts, change);
         } catch (const Cancelled &) {
             throw;
         } catch (const Error &) {
@@ -240,7 +248,7 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         // may be one MuPDF cannot parse.
         opts.do_garbage = 1;
         written.emplace(output_path);
-        written->write(ctx, doc.get(), opts);
+        written->write(ctx, doc.get(), opts, change);
     }
     PendingFile &pending = *written;
 

@@ -100,6 +100,22 @@ void sync_dir(const std::string &target)
     }
 }
 
+// The second half of the /ID: the MD5 of the first and of the change.
+void settle_identity(fz_context *ctx, pdf_document *doc, const char *change, std::size_t len)
+{
+    pdf_obj *id = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID));
+    if (pdf_array_len(ctx, id) < 2)
+        return;
+    pdf_obj *first = pdf_array_get(ctx, id, 0);
+    fz_md5 md5;
+    unsigned char digest[16];
+    fz_md5_init(&md5);
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char *>(pdf_to_str_buf(ctx, first)), pdf_to_str_len(ctx, first));
+    fz_md5_update(&md5, reinterpret_cast<const unsigned char *>(change), len);
+    fz_md5_final(&md5, digest);
+    pdf_array_put_string(ctx, id, 1, reinterpret_cast<const char *>(digest), sizeof digest);
+}
+
 } // namespace
 
 PendingFile::PendingFile(const std::string &target) : target_(target)
@@ -124,12 +140,17 @@ PendingFile::~PendingFile()
         ::unlink(path_.c_str());
 }
 
-void PendingFile::write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts)
+void PendingFile::write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts, const std::string &change)
 {
     FdState state{fd_, 0};
     FdState *st = &state;
     const auto out = mu::own<mu::Output>(ctx, new_fd_output, st);
-    const pdf_write_options *o = &opts;
+    pdf_write_options settled = opts;
+    const char *bytes = change.data();
+    const std::size_t len = change.size();
+    settled.dont_regenerate_id = 1;
+    mu::call(ctx, settle_identity, doc, bytes, len);
+    const pdf_write_options *o = &settled;
     mu::call(ctx, pdf_write_document, doc, out.get(), o);
     mu::call(ctx, fz_close_output, out.get());
 }

@@ -17,7 +17,11 @@ public:
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
 
-    void write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts);
+    // change: what the copy changes, in a few bytes. The second half of the
+    // file's /ID, which marks each version of a file, is made from the first
+    // half and the change, not at random: the same file changed the same
+    // way gives the same copy.
+    void write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts, const std::string &change);
     const std::string &path() const { return path_; }
     void commit();
 

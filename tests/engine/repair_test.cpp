@@ -2,6 +2,7 @@
 // by MuPDF alone (its extraction and its draw device): the pages drawn pixel
 // for pixel as before, the text as planned.
 
+#include "clean.h"
 #include "mupdf.h"
 #include "repair.h"
 #include "scan.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace orvessa {
 namespace {
@@ -230,6 +232,33 @@ TEST(Repair, TheInputIsOnlyRead)
     EXPECT_THROW(repair_pdf_checked(dir.file("in.pdf"), dir.file("in.pdf"), plan), Error);
     repair_pdf_checked(dir.file("in.pdf"), dir.file("in_fixed.pdf"), plan);
     EXPECT_EQ(testing::read_file(dir.file("in.pdf")), bytes);
+}
+
+// A file with an /ID gets a new second half of it with each version; ours
+// comes from the change, so that the same file changed the same way gives
+// the same bytes, repaired or cleaned. MuPDF's own comes from a generator
+// seeded with the second of the clock: the copies are made in two seconds.
+TEST(Repair, TheSameFileGivesTheSameCopy)
+{
+    TempDir dir;
+    std::string bytes = writer_bytes([](PdfWriter &w) {
+        w.glyph_names[U'\uE000'] = "bullet";
+        w.add_text_page(U"a \uE000 b");
+    });
+    const std::string root = "/Root 1 0 R >>";
+    bytes.replace(bytes.rfind(root), root.size(),
+                  "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>] >>");
+    testing::write_file(dir.file("in.pdf"), bytes);
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings);
+    for (const char *copy : {"a.pdf", "b.pdf"}) {
+        repair_pdf_checked(dir.file("in.pdf"), dir.file(std::string("fixed_") + copy), plan);
+        clean_pdf_checked(dir.file("in.pdf"), dir.file(std::string("clean_") + copy), findings);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    EXPECT_EQ(testing::read_file(dir.file("fixed_a.pdf")), testing::read_file(dir.file("fixed_b.pdf")));
+    EXPECT_EQ(testing::read_file(dir.file("clean_a.pdf")), testing::read_file(dir.file("clean_b.pdf")));
+    EXPECT_NE(testing::read_file(dir.file("fixed_a.pdf")).find("/ID"), std::string::npos);
 }
 
 // Characters of the true text that the copy reads right, by edit distance:
