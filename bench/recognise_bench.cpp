@@ -92,12 +92,14 @@ Counts count(const std::vector<UnknownGlyph> &glyphs, const std::vector<std::opt
 
 // What a user runs: the scan, the plan (recognition included) and the
 // repaired copy with its check.
+// The copy goes to a folder of its own, never beside a file of the corpus.
 RepairReport repair_document(const std::string &path, RepairPlan &plan)
 {
     RepairOptions ro;
     ro.languages = options_for(path).languages;
     plan = plan_repair(path, scan_pdf(path).findings, ro);
-    return repair_pdf_checked(path, path + ".fixed.pdf", plan, ro);
+    const testing::TempDir dir;
+    return repair_pdf_checked(path, dir.file("fixed.pdf"), plan, ro);
 }
 
 // The plan's text for each of the fixture's codes, as recognitions.

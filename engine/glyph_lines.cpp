@@ -31,6 +31,10 @@ constexpr double kAbove = 1.0, kBelow = 0.3;
 // A glyph's bound this many times wider than its advance (or than a tenth
 // of an em) is the font's box, not the glyph's ink.
 constexpr float kMaxInkToAdvance = 2.5f;
+// The ink of a line's glyphs is about this high in ems, at the median; a
+// line whose ink says its em is this many times its size is sized by ink.
+constexpr float kInkEm = 0.6f;
+constexpr float kMinSizeMismatch = 2.0f;
 
 bool is_space(char32_t c)
 {
@@ -96,6 +100,14 @@ private:
     std::map<std::pair<long, long>, std::vector<const DrawOp *>> by_cell_;
 };
 
+float median(std::vector<float> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of,
                     const PenSet &guessed, Inks &inks)
 {
@@ -105,7 +117,12 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
     const float dx = l.dir.x, dy = l.dir.y;
     out.frame = std::abs(dy) < 1e-3f && dx > 0 ? fz_identity : fz_matrix{dx, -dy, dy, dx, 0, 0};
     out.box = fz_empty_rect;
-    std::vector<float> sizes;
+    struct Placed {
+        float base, size;
+        fz_rect drawn;
+    };
+    std::vector<Placed> placed;
+    std::vector<float> sizes, ink_heights;
     for (const fz_stext_char *c = l.first_char; c; c = c->next) {
         fz_rect page_box;
         if (c->c < 0 || c->c > 0x10FFFF || !mu::char_box(*c, page_box))
@@ -121,13 +138,9 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
                 drawn = fz_union_rect(drawn, in_frame);
                 lc.box.x0 = in_frame.x0;
                 lc.box.x1 = in_frame.x1;
+                ink_heights.push_back(in_frame.y1 - in_frame.y0);
             }
         }
-        const float base = fz_transform_point(c->origin, out.frame).y;
-        lc.box.y0 = static_cast<float>(base - kAbove * c->size);
-        lc.box.y1 = static_cast<float>(base + kBelow * c->size);
-        drawn.y0 = lc.box.y0;
-        drawn.y1 = lc.box.y1;
         lc.c = static_cast<char32_t>(c->c);
         lc.flagged = is_garbage_char(lc.c) || (!guessed.empty() && guessed.contains(c->origin));
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
@@ -135,13 +148,25 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        out.box = fz_union_rect(out.box, drawn);
+        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, drawn});
         sizes.push_back(c->size);
         out.chars.push_back(lc);
     }
-    if (!sizes.empty()) {
-        std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
-        out.size = sizes[sizes.size() / 2];
+    // A font may scale its glyphs so that the size it is set at says
+    // nothing of how large they are (a bitmap font whose glyph space is its
+    // pixels, set at 0.12 pt): then the glyphs' own ink tells the em.
+    const float nominal = median(sizes), inked = median(ink_heights) / kInkEm;
+    const float scale = nominal > 0 && inked > kMinSizeMismatch * nominal ? inked / nominal : 1;
+    out.size = nominal * scale;
+    for (std::size_t i = 0; i < out.chars.size(); ++i) {
+        LineChar &lc = out.chars[i];
+        const Placed &p = placed[i];
+        lc.box.y0 = p.base - static_cast<float>(kAbove) * p.size * scale;
+        lc.box.y1 = p.base + static_cast<float>(kBelow) * p.size * scale;
+        fz_rect drawn = p.drawn;
+        drawn.y0 = lc.box.y0;
+        drawn.y1 = lc.box.y1;
+        out.box = fz_union_rect(out.box, drawn);
     }
     return out;
 }

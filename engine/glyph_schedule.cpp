@@ -85,9 +85,22 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count, Sche
     plan_round();
 }
 
+double Schedule::min_mean(const Glyph &g) const
+{
+    const int model = model_of(g);
+    return model >= 0 && script_of_model(models_.candidates[static_cast<std::size_t>(model)]) == Script::han
+               ? kMinMeanConfidenceHan
+               : kMinMeanConfidence;
+}
+
+std::optional<Verdict> Schedule::decided(const Glyph &g) const
+{
+    return g.context.decide(kMinVotes, kMinAgreement, min_mean(g));
+}
+
 bool Schedule::settled(const Glyph &g) const
 {
-    return g.context.votes() >= kEnoughVotes && g.context.decide(kMinVotes, kMinAgreement);
+    return g.context.votes() >= kEnoughVotes && decided(g);
 }
 
 bool Schedule::wants_context(const Glyph &g) const
@@ -112,7 +125,7 @@ bool Schedule::wants_alone(const Glyph &g) const
     if (g.context.votes() > 0 || g.pending > 0 || g.unread > 0 || g.pages_left > 0)
         return false;
     const int votes = g.alone.votes();
-    if (votes >= kEnoughVotes && g.alone.decide(kMinVotes, kMinAgreement))
+    if (votes >= kEnoughVotes && g.alone.decide(kMinVotes, kMinAgreement, min_mean(g)))
         return false;
     return votes + g.pending_alone < target_votes(votes);
 }
@@ -147,7 +160,7 @@ Job Schedule::line_job(int line, int model, bool claim)
             (l.context ? glyph.unread : glyph.unread_alone) -= n;
             (l.context ? glyph.pending : glyph.pending_alone) += n;
         }
-        if (const auto v = glyph.context.decide(kMinVotes, kMinAgreement))
+        if (const auto v = decided(glyph))
             job.anchors.emplace(g, v->text);
     }
     if (claim)
@@ -400,7 +413,7 @@ Anchors Schedule::anchors() const
 {
     Anchors out;
     for (std::size_t g = 0; g < glyphs_.size(); ++g)
-        if (const auto v = glyphs_[g].context.decide(kMinVotes, kMinAgreement))
+        if (const auto v = decided(glyphs_[g]))
             out.emplace(static_cast<int>(g), v->text);
     return out;
 }
@@ -609,7 +622,7 @@ std::vector<std::optional<Recognition>> Schedule::results() const
     std::vector<std::optional<Recognition>> out(glyphs_.size());
     std::map<int, std::vector<double>> han_widths;
     for (const Glyph &g : glyphs_)
-        if (const auto v = g.context.decide(kMinVotes, kMinAgreement);
+        if (const auto v = decided(g);
             v && g.width_em > 0 && std::all_of(v->text.begin(), v->text.end(), wide))
             han_widths[g.font].push_back(g.width_em);
     std::map<int, double> full_width;
@@ -620,10 +633,10 @@ std::vector<std::optional<Recognition>> Schedule::results() const
         }
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph &g = glyphs_[i];
-        if (const auto v = g.context.decide(kMinVotes, kMinAgreement))
+        if (const auto v = decided(g))
             out[i] = Recognition{v->text, v->votes, v->agreeing, false};
         else if (g.context.votes() == 0)
-            if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement))
+            if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement, min_mean(g)))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
         if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width))
             out[i].reset();

@@ -120,6 +120,9 @@ private:
     };
 
     int model_of(const Glyph &g) const { return fonts_[static_cast<std::size_t>(g.font)].model; }
+    // The mean weight its leading text needs, and that text once it has it.
+    double min_mean(const Glyph &g) const;
+    std::optional<Verdict> decided(const Glyph &g) const;
     bool settled(const Glyph &g) const;
     bool wants_context(const Glyph &g) const;
     bool wants_alone(const Glyph &g) const;

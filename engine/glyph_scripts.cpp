@@ -98,7 +98,7 @@ std::optional<std::string> clearly_best(std::vector<ModelScore> scores, const st
 
 ModelScore score_glyphs(const ModelReads &sample)
 {
-    int reads = 0;
+    int reads = 0, signs = 0;
     double sum = 0;
     std::u32string texts;
     for (const GlyphRead &r : sample.reads) {
@@ -107,8 +107,11 @@ ModelScore score_glyphs(const ModelReads &sample)
         ++reads;
         sum += r.word_confidence;
         texts += r.text;
+        signs += std::none_of(r.text.begin(), r.text.end(), [](char32_t c) { return script_of(c) != Script::common; });
     }
-    return scored(sample.model, reads, sum, letters_of(texts, sample.model));
+    ModelScore s = scored(sample.model, reads, sum, letters_of(texts, sample.model));
+    s.signs = reads > 0 ? static_cast<double>(signs) / reads : 0;
+    return s;
 }
 
 ModelScore score_lines(const ModelReads &sample)
@@ -150,6 +153,14 @@ std::optional<std::string> choose_model(const std::vector<ModelReads> &samples, 
         glyphs.push_back(score_glyphs(m));
         lines.push_back(score_lines(m));
     }
+    // A font of signs reads in the document's own script.
+    for (const std::string &h : hints)
+        if (const auto it = std::find_if(glyphs.begin(), glyphs.end(), [&](const ModelScore &s) { return s.model == h; });
+            it != glyphs.end()) {
+            if (it->signs >= kMinSignShare && it->reads > 0)
+                return it->confidence >= kMinSignsConfidence ? std::optional<std::string>(h) : std::nullopt;
+            break;
+        }
     // Signs read alike in every script: where the model that reads the
     // glyphs best reads only signs, the lines around them tell the script.
     rank(glyphs, hints);

@@ -40,6 +40,12 @@ inline constexpr double kMinKnownAgreement = 0.8;
 // A Han or Arabic model that reads Latin best gives way to the Latin model
 // when that reads it at most this much worse: it knows Latin's accents.
 inline constexpr double kNativePreference = 5;
+// A font whose glyphs the hinted model reads as digits and signs at least
+// this often is a font of signs: it takes the hinted model when that reads
+// them this surely, since a model of another script reads some of them as
+// its letters (a 7 as т).
+inline constexpr double kMinSignShare = 0.66;
+inline constexpr double kMinSignsConfidence = 50;
 
 // What one model read of a font's sample lines.
 struct ModelReads {
@@ -59,6 +65,7 @@ struct ModelScore {
     bool own_script = true;  // its letters are mostly of a script it reads, or it read none
     bool letters = false;    // it read any letter at all
     int script = 0;          // of most of its letters, as a Script
+    double signs = 0;        // the share of its readings with no letter (digits, signs)
 };
 
 // As the font's glyphs read, and as the lines around them read.

@@ -152,7 +152,7 @@ void Tally::add(const std::u32string &text, float confidence)
     weight_ += w;
 }
 
-std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
+std::optional<Verdict> Tally::decide(int min_votes, double min_agreement, double min_mean) const
 {
     // Variants together: each text's group, and its most read member.
     struct Group {
@@ -177,7 +177,7 @@ std::optional<Verdict> Tally::decide(int min_votes, double min_agreement) const
     const auto lead = std::max_element(groups.begin(), groups.end(),
                                        [](const auto &a, const auto &b) { return a.second.weight < b.second.weight; });
     if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_ ||
-        lead->second.weight < kMinMeanConfidence * lead->second.votes)
+        lead->second.weight < min_mean * lead->second.votes)
         return std::nullopt;
     return Verdict{*lead->second.best, votes_, lead->second.votes};
 }

@@ -67,9 +67,12 @@ struct Verdict {
 };
 
 
-// The leading text's readings must be this sure on average: two readings
-// of 23 % took 端 for 江, four of 47 % read 德 right.
-inline constexpr double kMinMeanConfidence = 0.4;
+// The leading text's readings must be this sure on average: in an alphabet
+// (a Γ of a bitmap font read as T at 44 %), and in Han, whose symbols are
+// words of their own and read less surely (two readings of 23 % took 端 for
+// 江, four of 47 % read 德 right).
+inline constexpr double kMinMeanConfidence = 0.5;
+inline constexpr double kMinMeanConfidenceHan = 0.4;
 
 // The readings of one glyph, text by text. A reading of nothing (no
 // symbol over ink: small marks often go unread) is no vote; typographic
@@ -81,9 +84,9 @@ class Tally {
 public:
     void add(const std::u32string &text, float confidence);
     int votes() const { return votes_; }
-    // The leading text has at least min_votes, and at least min_agreement
-    // of the weight of all votes.
-    std::optional<Verdict> decide(int min_votes, double min_agreement) const;
+    // The leading text has at least min_votes, at least min_agreement of
+    // the weight of all votes, and its votes weigh min_mean on average.
+    std::optional<Verdict> decide(int min_votes, double min_agreement, double min_mean) const;
 
     const std::map<std::u32string, std::pair<int, double>> &counts() const { return counts_; }
 

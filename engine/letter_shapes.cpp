@@ -35,6 +35,8 @@ bool judged(char32_t c)
 
 bool ink_fits_text(const Box &ink_em, const std::u32string &text)
 {
+    if (ink_em.y0 < kLowestInk || ink_em.y1 > kHighestInk)
+        return false;
     if (text.empty() || !std::all_of(text.begin(), text.end(), judged))
         return true;
     // Every letter and digit stands on the baseline.

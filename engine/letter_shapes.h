@@ -15,10 +15,16 @@ namespace orvessa {
 // ems: round letters overshoot it by a few hundredths.
 inline constexpr double kBaselineSlack = 0.06;
 
+// Text draws its ink within this band about the baseline, in ems: a glyph
+// reaching far beyond it (a hatching's stroke a whole em below the
+// baseline, a rule across a table) is drawing set as text, and no text is
+// given to it.
+inline constexpr double kLowestInk = -0.5, kHighestInk = 1.3;
+
 // Whether a glyph whose ink is ink_em (in ems of its size, y up, the pen at
-// the origin) can show text. Only the letters of the alphabets that sit on
-// a baseline (Latin, Greek, Cyrillic) and the digits are judged; any other
-// text fits.
+// the origin) can show text. Any text must lie within the band above; the
+// letters of the alphabets that sit on a baseline (Latin, Greek, Cyrillic)
+// and the digits must also stand on it.
 bool ink_fits_text(const Box &ink_em, const std::u32string &text);
 
 } // namespace orvessa

@@ -4,6 +4,7 @@
 #include "page_fonts.h"
 #include "page_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -14,11 +15,11 @@ namespace {
 // The page's readable text handed on, enough to tell its scripts.
 constexpr std::size_t kSampleChars = 4000;
 
-fz_rect glyph_bounds(fz_context *ctx, fz_font *font, int gid)
+fz_rect glyph_bounds(fz_context *ctx, fz_font *font, int gid, fz_matrix trm = fz_identity)
 {
     fz_rect r = fz_empty_rect;
     fz_try(ctx)
-        r = fz_bound_glyph(ctx, font, gid, fz_identity);
+        r = fz_bound_glyph(ctx, font, gid, trm);
     fz_catch(ctx)
         r = fz_infinite_rect;  // unknown: count it as ink
     return r;
@@ -46,6 +47,55 @@ Type3Use type3_use(fz_context *ctx, fz_font *font, int gid)
     return u;
 }
 
+// The ink of a line's glyphs is about this high in ems, at the median.
+constexpr double kInkEm = 0.6;
+// A font whose glyphs' ink says its em is this far from the one its matrix
+// gives is measured by its ink.
+constexpr double kMinEmMismatch = 2;
+
+// How many units of text space make an em: one, but for a Type 3 font whose
+// glyphs are far larger or smaller than its matrix says (a bitmap font drawn
+// in its pixels and set at 0.12 pt), where its glyphs' median height is
+// taken for kInkEm of an em.
+double text_units_per_em(fz_context *ctx, fz_font *font)
+{
+    if (!font->t3procs)
+        return 1;
+    std::vector<float> heights;
+    for (int gid = 0; gid < 256; ++gid)
+        if (font->t3procs[gid]) {
+            const fz_rect r = glyph_bounds(ctx, font, gid);
+            if (!fz_is_infinite_rect(r) && r.y1 - r.y0 > kSpeckEm)
+                heights.push_back(r.y1 - r.y0);
+        }
+    if (heights.empty())
+        return 1;
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    const double em = heights[heights.size() / 2] / kInkEm;
+    return em > kMinEmMismatch || em < 1 / kMinEmMismatch ? em : 1;
+}
+
+// Where a glyph puts ink, in ems, as it stands on the page: x along its
+// baseline from its pen, y up from the baseline, whatever its matrices.
+std::optional<Box> ink_in_ems(fz_context *ctx, fz_font *font, const DrawOp &op, double em)
+{
+    const fz_matrix trm{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]};
+    const fz_rect r = glyph_bounds(ctx, font, op.gid, trm);
+    const double len = std::hypot(op.m[0], op.m[1]);
+    if (fz_is_infinite_rect(r) || fz_is_empty_rect(r) || len == 0 || em <= 0)
+        return std::nullopt;
+    // Page space runs y down: up is the baseline's direction turned back a
+    // quarter.
+    const double dx = op.m[0] / len, dy = op.m[1] / len, ux = dy, uy = -dx;
+    Box b{1e30, 1e30, -1e30, -1e30};
+    for (const fz_point p : {fz_point{r.x0, r.y0}, fz_point{r.x1, r.y0}, fz_point{r.x0, r.y1}, fz_point{r.x1, r.y1}}) {
+        const double vx = p.x - op.m[4], vy = p.y - op.m[5];
+        const double along = (vx * dx + vy * dy) / em, up = (vx * ux + vy * uy) / em;
+        b = Box{std::min(b.x0, along), std::min(b.y0, up), std::max(b.x1, along), std::max(b.y1, up)};
+    }
+    return b;
+}
+
 // Whether b follows a along a's line of writing, whatever its direction.
 bool follows_on_line(const DrawOp &a, const DrawOp &b)
 {
@@ -68,7 +118,7 @@ struct LoadedFont {
 };
 
 PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const LoadedFont &font, fz_font *handle,
-                   const Finding &f)
+                   double units_per_em, const Finding &f)
 {
     const DrawOp &op = r.draw.ops[static_cast<std::size_t>(op_index)];
     PlanGlyph g;
@@ -82,8 +132,9 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     // glyph can be the font's.
     const FontProgram *program = font.facts->program ? &*font.facts->program : nullptr;
     const fz_rect bounds = glyph_bounds(ctx, handle, op.gid);
-    if (!fz_is_infinite_rect(bounds) && !fz_is_empty_rect(bounds))
-        g.ink_em = Box{bounds.x0, bounds.y0, bounds.x1, bounds.y1};
+    // The em on the page: the height the text matrix gives a text unit.
+    const double em = std::hypot(op.m[2], op.m[3]) * units_per_em;
+    g.ink_em = ink_in_ems(ctx, handle, op, em);
     if (font.facts->kind == FontFacts::Kind::type3) {
         const Type3Use t3 = type3_use(ctx, handle, op.gid);
         g.ink = t3.paints;
@@ -93,8 +144,7 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     } else {
         g.ink = !fz_is_empty_rect(bounds);
     }
-    const double size = std::hypot(op.m[0], op.m[1]);
-    g.width_em = size > 0 ? (f.bbox.x1 - f.bbox.x0) / size : 0;
+    g.width_em = em > 0 ? (f.bbox.x1 - f.bbox.x0) / em : 0;
     const auto k = static_cast<std::size_t>(op_index);
     g.between = k > 0 && k + 1 < r.draw.ops.size() && follows_on_line(r.draw.ops[k - 1], op) &&
                 follows_on_line(op, r.draw.ops[k + 1]);
@@ -160,7 +210,7 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
         g.cid = static_cast<unsigned>(op.cid);
         g.pen = PenPosition{op.m[4], op.m[5]};
         guessed.push_back(g);
-        sizes.push_back(std::hypot(op.m[0], op.m[1]));
+        sizes.push_back(std::hypot(op.m[2], op.m[3]));
         pens.push_back(g.pen);
     }
     const PenSet guessed_at(pens);
@@ -198,6 +248,7 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
         if (boxed[i])
             out.guessed.push_back(guessed[i]);
 
+    std::map<const fz_font *, double> units_per_em;
     std::map<std::pair<int, std::array<double, 4>>, std::vector<int>> at;
     for (std::size_t j = 0; j < r.findings.size(); ++j) {
         const Finding &f = r.findings[j];
@@ -218,8 +269,11 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
         const auto font = by_handle.find(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
         if (font == by_handle.end())
             continue;
-        out.glyphs[i] = glyph_of(ctx, r, op_index, font->second,
-                                 static_cast<fz_font *>(const_cast<void *>(font->first)), f);
+        auto *handle = static_cast<fz_font *>(const_cast<void *>(font->first));
+        auto [em, fresh] = units_per_em.try_emplace(handle, 1.0);
+        if (fresh)
+            em->second = text_units_per_em(ctx, handle);
+        out.glyphs[i] = glyph_of(ctx, r, op_index, font->second, handle, em->second, f);
     }
     return out;
 }
