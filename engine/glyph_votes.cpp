@@ -176,8 +176,10 @@ std::optional<Verdict> Tally::decide(int min_votes, double min_agreement, double
     }
     const auto lead = std::max_element(groups.begin(), groups.end(),
                                        [](const auto &a, const auto &b) { return a.second.weight < b.second.weight; });
-    if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_ ||
-        lead->second.weight < min_mean * lead->second.votes)
+    if (lead == groups.end() || lead->second.votes < min_votes || lead->second.weight < min_agreement * weight_)
+        return std::nullopt;
+    const bool unanimous = lead->second.votes == votes_;
+    if (lead->second.weight < min_mean * lead->second.votes && !(unanimous && lead->second.weight >= kMinSureWeight))
         return std::nullopt;
     return Verdict{*lead->second.best, votes_, lead->second.votes};
 }

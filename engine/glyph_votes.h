@@ -73,6 +73,9 @@ struct Verdict {
 // 江, four of 47 % read 德 right).
 inline constexpr double kMinMeanConfidence = 0.5;
 inline constexpr double kMinMeanConfidenceHan = 0.4;
+// Or unanimous readings that weigh this much together: five readings of î
+// at 40 % on average.
+inline constexpr double kMinSureWeight = 1.5;
 
 // The readings of one glyph, text by text. A reading of nothing (no
 // symbol over ink: small marks often go unread) is no vote; typographic
@@ -85,7 +88,8 @@ public:
     void add(const std::u32string &text, float confidence);
     int votes() const { return votes_; }
     // The leading text has at least min_votes, at least min_agreement of
-    // the weight of all votes, and its votes weigh min_mean on average.
+    // the weight of all votes, and its votes weigh min_mean on average, or
+    // are all the votes and weigh kMinSureWeight together.
     std::optional<Verdict> decide(int min_votes, double min_agreement, double min_mean) const;
 
     const std::map<std::u32string, std::pair<int, double>> &counts() const { return counts_; }
