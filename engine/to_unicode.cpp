@@ -1,7 +1,5 @@
 #include "to_unicode.h"
 
-#include "scan.h"
-
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -23,13 +21,6 @@ void codes_of(const pdf_cmap *cmap, std::set<unsigned> &codes)
         for (int i = 0; i < cmap->mlen; ++i)
             codes.insert(cmap->mranges[i].low);
     }
-}
-
-// Values a ToUnicode carries through every reader unchanged.
-bool plain(char32_t c)
-{
-    return c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !is_garbage_char(c) && c <= 0x10FFFF &&
-           !(c >= 0xD800 && c < 0xE000);
 }
 
 std::string hex(unsigned v, int digits)
@@ -69,30 +60,6 @@ UnicodeMap read_to_unicode(pdf_cmap *cmap)
         for (int i = 0; i < n; ++i)
             text.push_back(static_cast<char32_t>(out[i]));
         map[code] = text;
-    }
-    return map;
-}
-
-UnicodeMap current_reading(const pdf_font_desc *desc, const FontFacts &facts)
-{
-    UnicodeMap map;
-    if (!desc->cid_to_ucs)
-        return map;
-    auto add = [&](unsigned code, unsigned cid) {
-        if (cid < desc->cid_to_ucs_len && plain(desc->cid_to_ucs[cid]))
-            map[code] = std::u32string(1, desc->cid_to_ucs[cid]);
-    };
-    if (facts.kind != FontFacts::Kind::composite) {
-        for (unsigned code = 0; code < 256; ++code)
-            add(code, code);
-        return map;
-    }
-    std::set<unsigned> codes;
-    codes_of(desc->encoding, codes);
-    for (unsigned code : codes) {
-        int cid = 0;
-        if (pdf_lookup_cmap_full(desc->encoding, code, &cid) == 1 && cid >= 0)
-            add(code, static_cast<unsigned>(cid));
     }
     return map;
 }

@@ -15,11 +15,6 @@ using UnicodeMap = std::map<unsigned, std::u32string>;
 // Every code a parsed ToUnicode CMap maps, with its text.
 UnicodeMap read_to_unicode(pdf_cmap *cmap);
 
-// What MuPDF reads for the codes of a font that has no ToUnicode, from its
-// encoding: written out, so that every reader gets the same. Only texts that
-// a ToUnicode can carry as they are (no controls).
-UnicodeMap current_reading(const pdf_font_desc *desc, const FontFacts &facts);
-
 // A ToUnicode CMap for map, in the font's code spaces.
 std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts);
 
