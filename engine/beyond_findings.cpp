@@ -34,7 +34,7 @@ BeyondFindings beyond_findings(const FontFacts &facts, const std::map<unsigned, 
         // The same text spelt otherwise (U+FB03 for "ffi") is written as
         // MuPDF reads it, which changes nothing there.
         if (as_extracted(*text) == as_extracted(as_read)) {
-            if (whole || !facts.encoding_falls_back)
+            if (!facts.encoding_falls_back)
                 out.text[code] = as_read;
         } else if (whole && text->size() == 1) {
             out.text[code] = *text;

@@ -8,10 +8,10 @@
 // ToUnicode at all. So the copy says more where an exact source (the glyph
 // names, a symbol font's table) knows it:
 //
-// - in a font that those sources know whole, every code that reads as a
-//   character, its text corrected where MuPDF reads it otherwise;
-// - in a font whose encoding pdf.js does not fall back to, every code they
-//   know that MuPDF reads as they do.
+// - in a font that those sources know whole (every code that reads as a
+//   character), the codes that MuPDF reads otherwise, corrected;
+// - in a font whose encoding pdf.js does not fall back to, also every code
+//   they know that MuPDF reads as they do.
 
 #include "font_facts.h"
 

@@ -76,8 +76,8 @@ Json repair_json(const CliRun &run)
     }
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
-                                                "fonts_changed"}));
-    for (const char *key : {"repaired", "left", "fonts_changed"})
+                                                "fonts_changed", "corrected_beyond_findings"}));
+    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings"})
         EXPECT_EQ(j[key].type, Json::Type::number) << key;
     EXPECT_EQ(j["by_source"].keys, kSourceKeys);
     for (const Json &n : j["by_source"].items)
@@ -101,7 +101,7 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
-                         "\"recognised\":0},\"fonts_changed\":0}\n");
+                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.

@@ -12,6 +12,7 @@
 #include "page_check.h"
 #include "reader.h"
 #include "reader_stage.h"
+#include "repair_allowance.h"
 #include "repair_check.h"
 #include "scan.h"
 
@@ -140,15 +141,8 @@ int check_file(const std::string &path, const std::string &out_dir)
     // of every file that opens.
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
-    // What another reader may read otherwise in the cleaned copy: the
-    // removed glyphs, whatever it read them as.
-    readers::Allowance removed;
-    removed.pages.resize(static_cast<std::size_t>(scan.pages));
-    for (const Finding &f : scan.findings)
-        if (f.page >= 1 && f.page <= scan.pages)
-            ++removed.pages[static_cast<std::size_t>(f.page - 1)].glyphs;
     const std::string name = fs::path(path).filename().string();
-    corpus::save_allowance(out_dir + "/allow/" + name + ".clean", removed);
+    corpus::save_allowance(out_dir + "/allow/" + name + ".clean", readers::clean_allowance(scan.findings, scan.pages));
     const CopyCheck c = check_copy(path, out, scan.findings, why);
     const auto copy = reader::read_with_mupdf(out, why);
     const std::string encryption = encryption_of(path);

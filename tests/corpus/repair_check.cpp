@@ -1,6 +1,7 @@
 #include "repair_check.h"
 
 #include "reader.h"
+#include "repair_allowance.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,34 +99,12 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
         if ((*drawn_a)[i].gray != (*drawn_b)[i].gray || (*drawn_a)[i].width != (*drawn_b)[i].width)
             ++c.pages_drawn_otherwise;
 
-    // What MuPDF read for each corrected code, and what it now reads; what
-    // the copy names beyond the findings.
+    // What MuPDF read for each corrected code, and what it now reads.
     std::set<std::pair<int, int>> corrections;
-    std::set<int> named;
-    for (const FontRepair &f : plan.fonts) {
+    for (const FontRepair &f : plan.fonts)
         for (const auto &[code, read] : f.misread)
             corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
-        for (const auto &[code, text] : f.beyond)
-            named.insert(static_cast<int>(text.front()));
-    }
-    // Another reader may read a finding's glyph otherwise, and one of a
-    // code named beyond the findings: it read those codes by itself before.
-    // A character of the copy's reading whose value a named code has may be
-    // such a glyph.
-    c.allowance.pages.resize(chars_a->size());
-    for (const PlannedFinding &f : plan.findings) {
-        if (f.finding.page < 1 || f.finding.page > static_cast<int>(chars_a->size()))
-            continue;
-        readers::PageAllowance &page = c.allowance.pages[static_cast<std::size_t>(f.finding.page - 1)];
-        ++page.glyphs;
-        page.repaired += f.text;
-    }
-    for (std::size_t p = 0; p < chars_b->size(); ++p)
-        for (const reader::Char &ch : (*chars_b)[p])
-            if (named.contains(ch.cp)) {
-                ++c.allowance.pages[p].glyphs;
-                c.allowance.pages[p].named.push_back(static_cast<char32_t>(ch.cp));
-            }
+    c.allowance = readers::repair_allowance(plan, *chars_b);
 
     for (std::size_t p = 0; p < chars_a->size(); ++p) {
         std::vector<const PlannedFinding *> repaired;

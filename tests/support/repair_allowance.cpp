@@ -1,0 +1,41 @@
+#include "repair_allowance.h"
+
+#include <set>
+
+namespace orvessa::readers {
+
+Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector<reader::Char>> &copy)
+{
+    std::set<int> named;
+    for (const FontRepair &f : plan.fonts)
+        for (const auto &[code, text] : f.beyond)
+            named.insert(static_cast<int>(text.front()));
+    Allowance a;
+    a.pages.resize(copy.size());
+    for (const PlannedFinding &f : plan.findings) {
+        if (f.finding.page < 1 || f.finding.page > static_cast<int>(copy.size()))
+            continue;
+        PageAllowance &page = a.pages[static_cast<std::size_t>(f.finding.page - 1)];
+        ++page.glyphs;
+        page.repaired += f.text;
+    }
+    for (std::size_t p = 0; p < copy.size(); ++p)
+        for (const reader::Char &ch : copy[p])
+            if (named.contains(ch.cp)) {
+                ++a.pages[p].glyphs;
+                a.pages[p].named.push_back(static_cast<char32_t>(ch.cp));
+            }
+    return a;
+}
+
+Allowance clean_allowance(const Findings &findings, int pages)
+{
+    Allowance a;
+    a.pages.resize(static_cast<std::size_t>(std::max(0, pages)));
+    for (const Finding &f : findings)
+        if (f.page >= 1 && f.page <= pages)
+            ++a.pages[static_cast<std::size_t>(f.page - 1)].glyphs;
+    return a;
+}
+
+} // namespace orvessa::readers
