@@ -50,13 +50,21 @@ void rewrite_font(fz_context *ctx, pdf_document *doc, const FontRepair &repair)
     const auto desc = mu::own<FontDescHandle>(ctx, pdf_load_font, doc, static_cast<pdf_obj *>(nullptr), font.get());
     const FontFacts facts = read_font_facts(ctx, doc, font.get(), desc.get());
     UnicodeMap map;
-    if (pdf_obj *stm = mu::call(ctx, to_unicode_stream, font.get()))
+    std::set<unsigned> cid_form;
+    if (pdf_obj *stm = mu::call(ctx, to_unicode_stream, font.get())) {
         map = read_to_unicode(mu::own<Cmap>(ctx, pdf_load_embedded_cmap, doc, stm).get());
+        const auto text = mu::own<Buffer>(ctx, pdf_load_stream, stm);
+        unsigned char *data = nullptr;
+        const std::size_t len = fz_buffer_storage(ctx, text.get(), &data);
+        cid_form = cid_form_codes({reinterpret_cast<const char *>(data), len});
+        for (const auto &[code, t] : repair.mapping)
+            cid_form.erase(code);
+    }
     for (const auto &[code, text] : repair.beyond)
         map.try_emplace(code, text);
     for (const auto &[code, text] : repair.mapping)
         map[code] = text;
-    const std::string cmap = write_to_unicode(map, facts);
+    const std::string cmap = write_to_unicode(map, facts, cid_form);
     const std::string *p = &cmap;
     const auto buffer = mu::own<Buffer>(ctx, buffer_of, p);
     mu::call(ctx, put_to_unicode, doc, font.get(), buffer.get());

@@ -37,7 +37,7 @@ std::u32string text_hex(std::istringstream &in)
     return t;
 }
 
-// A page a line: "page GLYPHS", then "repaired" and "named", each with its
+// A page a line: "page GLYPHS CHARS", then "repaired" and "named", each with its
 // characters in hex.
 std::optional<readers::Allowance> load_allowance(const std::string &path)
 {
@@ -51,7 +51,7 @@ std::optional<readers::Allowance> load_allowance(const std::string &path)
         words >> kind;
         if (kind == "page") {
             a.pages.emplace_back();
-            words >> a.pages.back().glyphs;
+            words >> a.pages.back().glyphs >> a.pages.back().chars;
         } else if (kind == "repaired" && !a.pages.empty()) {
             a.pages.back().repaired = text_hex(words);
         } else if (kind == "named" && !a.pages.empty()) {
@@ -119,7 +119,7 @@ void save_allowance(const std::string &path, const readers::Allowance &a)
 {
     std::ofstream out(path);
     for (const readers::PageAllowance &p : a.pages)
-        out << "page " << p.glyphs << "\nrepaired" << hex_text(p.repaired) << "\nnamed" << hex_text(p.named) << "\n";
+        out << "page " << p.glyphs << " " << p.chars << "\nrepaired" << hex_text(p.repaired) << "\nnamed" << hex_text(p.named) << "\n";
 }
 
 std::vector<ReaderCase> reader_cases(const std::vector<std::string> &files, const std::string &out_dir)

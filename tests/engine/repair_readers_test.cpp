@@ -103,9 +103,10 @@ TEST(RepairReaders, EachReaderReadsTheCopyRightAndNothingElseOtherwise)
         EXPECT_EQ(to_unicode_of(r.out), expected);
 
         std::string error;
+        const auto original_chars = reader::chars_with_mupdf(r.in, error);
         const auto copy_chars = reader::chars_with_mupdf(r.out, error);
-        ASSERT_TRUE(copy_chars) << error;
-        const readers::Allowance allowed = readers::repair_allowance(r.plan, *copy_chars);
+        ASSERT_TRUE(original_chars && copy_chars) << error;
+        const readers::Allowance allowed = readers::repair_allowance(r.plan, *original_chars, *copy_chars);
         for (const readers::Reader reader : readers::kReaders) {
             SCOPED_TRACE(readers::reader_name(reader));
             const readers::Text &before = texts.at(reader)[2 * i];

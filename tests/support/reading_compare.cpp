@@ -5,6 +5,7 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -13,11 +14,18 @@ namespace orvessa::readers {
 
 namespace {
 
+// Blanks, and the marks of direction and joining that readers add around
+// text set right to left.
 bool white(char32_t c)
 {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2069) ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+int letters(const std::u32string &page)
+{
+    return static_cast<int>(std::count_if(page.begin(), page.end(), [](char32_t c) { return !white(c); }));
 }
 
 // A page's lines without blanks, empty ones left out.
@@ -172,6 +180,7 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
             all.repaired += p.repaired;
             all.named += p.named;
             all.glyphs += p.glyphs;
+            all.chars += p.chars;
         }
         std::u32string x, y;
         for (const auto &p : a)
@@ -184,11 +193,16 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
     }
     for (std::size_t p = 0; p < a.size(); ++p) {
         const Edits e = diff_page(a[p], b[p]);
+        // How many times this reader reads the page's text.
+        const int times =
+            pages[p].chars > 0 ? std::max(1, static_cast<int>(std::lround(static_cast<double>(letters(a[p])) /
+                                                                           pages[p].chars)))
+                               : 1;
         std::map<char32_t, int> repaired, named;
         for (char32_t ch : as_extracted(pages[p].repaired))
-            ++repaired[ch];
+            repaired[ch] += times;
         for (char32_t ch : as_extracted(pages[p].named))
-            ++named[ch];
+            named[ch] += times;
         const auto take = [](std::map<char32_t, int> &pool, char32_t ch) {
             const auto it = pool.find(ch);
             return it != pool.end() && it->second-- > 0;
@@ -204,7 +218,7 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
             if (++unexplained == 1 && c.example.empty())
                 c.example = "page " + std::to_string(p + 1) + " reads \"" + testing::utf8(std::u32string(1, ch)) + "\"";
         }
-        const int lost = std::max(0, static_cast<int>(e.lost.size()) - pages[p].glyphs);
+        const int lost = std::max(0, static_cast<int>(e.lost.size()) - times * pages[p].glyphs);
         if (lost > 0 && c.example.empty())
             c.example = "page " + std::to_string(p + 1) + " lacks " + std::to_string(lost) + " character(s)";
         c.changed += unexplained + lost;

@@ -8,8 +8,10 @@
 // page is no change. A character the copy adds counts as changed unless a
 // glyph of its page may read as it: a finding, as the repair planned it, or
 // a glyph of a code that the copy names beyond the findings (each glyph
-// once). Characters the copy lacks count beyond one for each such glyph,
-// which may have read as anything before.
+// once, or as many times as the reader reads the page's text: PDFBox reads
+// some rotated pages twice). Characters the copy lacks count beyond one for
+// each such glyph, which may have read as anything before. Readers' own
+// bidirectional marks count as blanks.
 
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ struct PageAllowance {
     std::u32string repaired;  // what the page's findings read as in the copy, each character once
     std::u32string named;     // what its glyphs of codes named beyond the findings read as
     int glyphs = 0;           // the page's findings and those glyphs
+    int chars = 0;            // the page's characters but blanks, as MuPDF reads the original
 };
 
 struct Allowance {

@@ -4,22 +4,22 @@
 
 namespace orvessa::readers {
 
-Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector<reader::Char>> &copy)
+Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector<reader::Char>> &original,
+                           const std::vector<std::vector<reader::Char>> &copy)
 {
     std::set<int> named;
     for (const FontRepair &f : plan.fonts)
         for (const auto &[code, text] : f.beyond)
             named.insert(static_cast<int>(text.front()));
-    Allowance a;
-    a.pages.resize(copy.size());
+    Allowance a = clean_allowance({}, original);
     for (const PlannedFinding &f : plan.findings) {
-        if (f.finding.page < 1 || f.finding.page > static_cast<int>(copy.size()))
+        if (f.finding.page < 1 || f.finding.page > static_cast<int>(a.pages.size()))
             continue;
         PageAllowance &page = a.pages[static_cast<std::size_t>(f.finding.page - 1)];
         ++page.glyphs;
         page.repaired += f.text;
     }
-    for (std::size_t p = 0; p < copy.size(); ++p)
+    for (std::size_t p = 0; p < copy.size() && p < a.pages.size(); ++p)
         for (const reader::Char &ch : copy[p])
             if (named.contains(ch.cp)) {
                 ++a.pages[p].glyphs;
@@ -28,12 +28,15 @@ Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector
     return a;
 }
 
-Allowance clean_allowance(const Findings &findings, int pages)
+Allowance clean_allowance(const Findings &findings, const std::vector<std::vector<reader::Char>> &original)
 {
     Allowance a;
-    a.pages.resize(static_cast<std::size_t>(std::max(0, pages)));
+    a.pages.resize(original.size());
+    for (std::size_t p = 0; p < original.size(); ++p)
+        for (const reader::Char &ch : original[p])
+            a.pages[p].chars += ch.cp != ' ';
     for (const Finding &f : findings)
-        if (f.page >= 1 && f.page <= pages)
+        if (f.page >= 1 && f.page <= static_cast<int>(original.size()))
             ++a.pages[static_cast<std::size_t>(f.page - 1)].glyphs;
     return a;
 }

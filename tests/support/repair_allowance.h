@@ -14,9 +14,10 @@
 
 namespace orvessa::readers {
 
-Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector<reader::Char>> &copy);
+Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector<reader::Char>> &original,
+                           const std::vector<std::vector<reader::Char>> &copy);
 
 // For a cleaned copy: the page's findings, whatever they read as.
-Allowance clean_allowance(const Findings &findings, int pages);
+Allowance clean_allowance(const Findings &findings, const std::vector<std::vector<reader::Char>> &original);
 
 } // namespace orvessa::readers
