@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include <unicode/unorm2.h>
+
 namespace orvessa::readers {
 
 namespace {
@@ -28,6 +30,38 @@ int letters(const std::u32string &page)
     return static_cast<int>(std::count_if(page.begin(), page.end(), [](char32_t c) { return !white(c); }));
 }
 
+// A compatibility form as its plain letter (NFKC, where that is one
+// letter): pdf.js and PDFBox read an Arabic presentation form so, poppler
+// and MuPDF as it is. A ligature is spelt out, as some readers spell it.
+char32_t nfkc_one(char32_t c)
+{
+    static const UNormalizer2 *nfkc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2 *n = unorm2_getNFKCInstance(&status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    if (!nfkc || c < 0xA0 || c >= 0x10000)
+        return c;
+    const UChar in = static_cast<UChar>(c);
+    UChar out[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalize(nfkc, &in, 1, out, 8, &status);
+    return U_SUCCESS(status) && n == 1 && (out[0] < 0xD800 || out[0] >= 0xE000) ? out[0] : c;
+}
+
+std::u32string plain(const std::u32string &text)
+{
+    std::u32string out;
+    for (char32_t c : text) {
+        const std::u32string spelt = as_extracted(std::u32string(1, c));
+        if (spelt.size() > 1)
+            out += spelt;
+        else
+            out.push_back(nfkc_one(c));
+    }
+    return out;
+}
+
 // A page's lines without blanks, empty ones left out.
 std::vector<std::u32string> lines_of(const std::u32string &page)
 {
@@ -37,11 +71,13 @@ std::vector<std::u32string> lines_of(const std::u32string &page)
             if (!lines.back().empty())
                 lines.emplace_back();
         } else if (!white(c)) {
-            lines.back() += as_extracted(std::u32string(1, c));
+            lines.back().push_back(c);
         }
     }
     if (lines.back().empty())
         lines.pop_back();
+    for (std::u32string &l : lines)
+        l = plain(l);
     return lines;
 }
 
@@ -199,9 +235,9 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
                                                                            pages[p].chars)))
                                : 1;
         std::map<char32_t, int> repaired, named;
-        for (char32_t ch : as_extracted(pages[p].repaired))
+        for (char32_t ch : plain(pages[p].repaired))
             repaired[ch] += times;
-        for (char32_t ch : as_extracted(pages[p].named))
+        for (char32_t ch : plain(pages[p].named))
             named[ch] += times;
         const auto take = [](std::map<char32_t, int> &pool, char32_t ch) {
             const auto it = pool.find(ch);

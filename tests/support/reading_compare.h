@@ -2,8 +2,9 @@
 
 // Two readings of a document by the same reader, the original's and a
 // copy's, held against what the copy was allowed to change. Blanks aside
-// (readers make them up from gaps) and ligatures spelt out (readers spell
-// them either way), the pages are aligned line by line, then the lines that
+// (readers make them up from gaps) and compatibility forms as their plain
+// letters (NFKC: readers spell ligatures and presentation forms either
+// way), the pages are aligned line by line, then the lines that
 // differ character by character; a character that only moved within its
 // page is no change. A character the copy adds counts as changed unless a
 // glyph of its page may read as it: a finding, as the repair planned it, or
