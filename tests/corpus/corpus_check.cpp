@@ -142,8 +142,11 @@ int check_file(const std::string &path, const std::string &out_dir)
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
     const std::string name = fs::path(path).filename().string();
-    if (const auto chars = reader::chars_with_mupdf(path, why))
-        corpus::save_allowance(out_dir + "/allow/" + name + ".clean", readers::clean_allowance(scan.findings, *chars));
+    if (const auto chars = reader::chars_with_mupdf(path, why)) {
+        readers::Allowance removed = readers::clean_allowance(scan.findings, *chars);
+        readers::count_drawn_findings(path, removed);
+        corpus::save_allowance(out_dir + "/allow/" + name + ".clean", removed);
+    }
     const CopyCheck c = check_copy(path, out, scan.findings, why);
     const auto copy = reader::read_with_mupdf(out, why);
     const std::string encryption = encryption_of(path);

@@ -105,6 +105,7 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
         for (const auto &[code, read] : f.misread)
             corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
     c.allowance = readers::repair_allowance(plan, *chars_a, *chars_b);
+    readers::count_drawn_findings(path, c.allowance);
 
     for (std::size_t p = 0; p < chars_a->size(); ++p) {
         std::vector<const PlannedFinding *> repaired;

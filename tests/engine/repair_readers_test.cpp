@@ -106,7 +106,8 @@ TEST(RepairReaders, EachReaderReadsTheCopyRightAndNothingElseOtherwise)
         const auto original_chars = reader::chars_with_mupdf(r.in, error);
         const auto copy_chars = reader::chars_with_mupdf(r.out, error);
         ASSERT_TRUE(original_chars && copy_chars) << error;
-        const readers::Allowance allowed = readers::repair_allowance(r.plan, *original_chars, *copy_chars);
+        readers::Allowance allowed = readers::repair_allowance(r.plan, *original_chars, *copy_chars);
+        readers::count_drawn_findings(r.in, allowed);
         for (const readers::Reader reader : readers::kReaders) {
             SCOPED_TRACE(readers::reader_name(reader));
             const readers::Text &before = texts.at(reader)[2 * i];

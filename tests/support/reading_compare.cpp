@@ -1,6 +1,5 @@
 #include "reading_compare.h"
 
-#include "exact_text.h"
 #include "font_fixtures.h"
 #include "scan.h"
 
@@ -30,54 +29,99 @@ int letters(const std::u32string &page)
     return static_cast<int>(std::count_if(page.begin(), page.end(), [](char32_t c) { return !white(c); }));
 }
 
-// A compatibility form as its plain letter (NFKC, where that is one
-// letter): pdf.js and PDFBox read an Arabic presentation form so, poppler
-// and MuPDF as it is. A ligature is spelt out, as some readers spell it.
-char32_t nfkc_one(char32_t c)
+// A character as its plain letters: compatibility forms and accents
+// decomposed (NFKD), a spacing accent as its combining mark. pdf.js and
+// PDFBox read ligatures and Arabic presentation forms so, and PDFBox puts
+// an accent drawn on its own into the letter before it, as a combining
+// mark, poppler and MuPDF read each as it is.
+std::u32string plain(char32_t c)
 {
-    static const UNormalizer2 *nfkc = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        const UNormalizer2 *n = unorm2_getNFKCInstance(&status);
-        return U_SUCCESS(status) ? n : nullptr;
-    }();
-    if (!nfkc || c < 0xA0 || c >= 0x10000)
-        return c;
-    const UChar in = static_cast<UChar>(c);
-    UChar out[8];
+    static constexpr std::pair<char32_t, char32_t> kSpacing[] = {
+        {0x0060, 0x0300}, {0x00B4, 0x0301}, {0x02C6, 0x0302}, {0x005E, 0x0302}, {0x02DC, 0x0303},
+        {0x00AF, 0x0304}, {0x02C9, 0x0304}, {0x02D8, 0x0306}, {0x02D9, 0x0307}, {0x00A8, 0x0308},
+        {0x02DA, 0x030A}, {0x02DD, 0x030B}, {0x02C7, 0x030C}, {0x00B8, 0x0327}, {0x02DB, 0x0328},
+    };
+    for (const auto &[spacing, combining] : kSpacing)
+        if (c == spacing)
+            return std::u32string(1, combining);
+    if (c < 0xA0)
+        return std::u32string(1, c);
+    thread_local std::map<char32_t, std::u32string> known;
+    if (const auto it = known.find(c); it != known.end())
+        return it->second;
+    std::u32string out(1, c);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = unorm2_normalize(nfkc, &in, 1, out, 8, &status);
-    return U_SUCCESS(status) && n == 1 && (out[0] < 0xD800 || out[0] >= 0xE000) ? out[0] : c;
+    const UNormalizer2 *nfkd = unorm2_getNFKDInstance(&status);
+    UChar in[2], buf[32];
+    int32_t n_in = 0;
+    if (c >= 0x10000) {
+        in[n_in++] = static_cast<UChar>(0xD800 + ((c - 0x10000) >> 10));
+        in[n_in++] = static_cast<UChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        in[n_in++] = static_cast<UChar>(c);
+    }
+    const int32_t n = U_SUCCESS(status) ? unorm2_normalize(nfkd, in, n_in, buf, 32, &status) : 0;
+    if (U_SUCCESS(status) && n > 0) {
+        out.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            const char32_t u = buf[i];
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < n)
+                out.push_back(0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(buf[++i]) - 0xDC00));
+            else
+                out.push_back(u);
+        }
+    }
+    return known.emplace(c, out).first->second;
 }
 
 std::u32string plain(const std::u32string &text)
 {
     std::u32string out;
-    for (char32_t c : text) {
-        const std::u32string spelt = as_extracted(std::u32string(1, c));
-        if (spelt.size() > 1)
-            out += spelt;
-        else
-            out.push_back(nfkc_one(c));
-    }
+    for (char32_t c : text)
+        out += plain(c);
     return out;
 }
 
-// A page's lines without blanks, empty ones left out.
-std::vector<std::u32string> lines_of(const std::u32string &page)
+// A line as compared, and for each of its characters the one of the page
+// it comes from: what the copy lacks counts in the reader's characters.
+struct Line {
+    std::u32string text;
+    std::vector<int> from;
+    bool operator==(const Line &o) const { return text == o.text; }
+};
+
+bool hyphen(char32_t c)
 {
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : page) {
+    return c == '-' || c == 0xAD || c == 0x2010;
+}
+
+// A page's lines without blanks, empty ones left out. A hyphen that ends a
+// line is layout too: poppler joins a word broken over two lines.
+std::vector<Line> lines_of(const std::u32string &page)
+{
+    std::vector<Line> lines(1);
+    const auto end_line = [&] {
+        Line &l = lines.back();
+        while (!l.text.empty() && hyphen(l.text.back())) {
+            l.text.pop_back();
+            l.from.pop_back();
+        }
+        if (!l.text.empty())
+            lines.emplace_back();
+    };
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const char32_t c = page[i];
         if (c == '\n' || c == '\r') {
-            if (!lines.back().empty())
-                lines.emplace_back();
+            end_line();
         } else if (!white(c)) {
-            lines.back().push_back(c);
+            for (char32_t p : plain(c)) {
+                lines.back().text.push_back(p);
+                lines.back().from.push_back(static_cast<int>(i));
+            }
         }
     }
-    if (lines.back().empty())
-        lines.pop_back();
-    for (std::u32string &l : lines)
-        l = plain(l);
+    end_line();
+    lines.pop_back();
     return lines;
 }
 
@@ -109,36 +153,34 @@ std::vector<std::pair<std::size_t, std::size_t>> common(const std::vector<T> &a,
 }
 
 struct Edits {
-    std::u32string added;  // characters of the copy that the original lacks there
-    std::u32string lost;   // characters of the original that the copy lacks there
+    std::u32string added;                       // characters of the copy that the original lacks there
+    std::vector<std::pair<char32_t, int>> lost;  // characters of the original that the copy lacks, and whence
 };
 
 // Characters of two runs, aligned; past the size above, as multisets.
-void diff_chars(const std::u32string &a, const std::u32string &b, Edits &e)
+void diff_chars(const Line &a, const Line &b, Edits &e)
 {
-    const std::vector<char32_t> x(a.begin(), a.end()), y(b.begin(), b.end());
-    if (!x.empty() && !y.empty() && x.size() * y.size() > 16'000'000) {
-        std::multiset<char32_t> left(a.begin(), a.end());
-        for (char32_t c : b) {
-            const auto it = left.find(c);
-            if (it == left.end())
-                e.added.push_back(c);
-            else
-                left.erase(it);
-        }
-        e.lost.append(left.begin(), left.end());
-        return;
-    }
-    const auto pairs = common(x, y);
+    const std::vector<char32_t> x(a.text.begin(), a.text.end()), y(b.text.begin(), b.text.end());
     std::vector<bool> kept_x(x.size(), false), kept_y(y.size(), false);
-    for (const auto &[i, j] : pairs)
-        kept_x[i] = kept_y[j] = true;
+    if (!x.empty() && !y.empty() && x.size() * y.size() > 16'000'000) {
+        std::multimap<char32_t, std::size_t> left;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            left.emplace(x[i], i);
+        for (std::size_t j = 0; j < y.size(); ++j)
+            if (const auto it = left.find(y[j]); it != left.end()) {
+                kept_x[it->second] = kept_y[j] = true;
+                left.erase(it);
+            }
+    } else {
+        for (const auto &[i, j] : common(x, y))
+            kept_x[i] = kept_y[j] = true;
+    }
     for (std::size_t j = 0; j < y.size(); ++j)
         if (!kept_y[j])
             e.added.push_back(y[j]);
     for (std::size_t i = 0; i < x.size(); ++i)
         if (!kept_x[i])
-            e.lost.push_back(x[i]);
+            e.lost.emplace_back(x[i], a.from[i]);
 }
 
 // A character lost in one place of the page and added in another has moved:
@@ -146,7 +188,7 @@ void diff_chars(const std::u32string &a, const std::u32string &b, Edits &e)
 // move a line. Moving is no change of what a character reads as.
 void cancel_moves(Edits &e)
 {
-    std::multiset<char32_t> lost(e.lost.begin(), e.lost.end());
+    std::multimap<char32_t, int> lost(e.lost.begin(), e.lost.end());
     std::u32string added;
     for (char32_t c : e.added) {
         const auto it = lost.find(c);
@@ -157,6 +199,15 @@ void cancel_moves(Edits &e)
     }
     e.added = std::move(added);
     e.lost.assign(lost.begin(), lost.end());
+}
+
+// What the copy lacks, in the reader's own characters.
+int lost_characters(const Edits &e)
+{
+    std::set<int> from;
+    for (const auto &[c, i] : e.lost)
+        from.insert(i);
+    return static_cast<int>(from.size());
 }
 
 Edits diff_page(const std::u32string &before, const std::u32string &after)
@@ -173,11 +224,15 @@ Edits diff_page(const std::u32string &before, const std::u32string &after)
                 diff_chars(a[i], b[j], e);
             return;
         }
-        std::u32string x, y;
-        for (; i < i_end; ++i)
-            x += a[i];
-        for (; j < j_end; ++j)
-            y += b[j];
+        Line x, y;
+        for (; i < i_end; ++i) {
+            x.text += a[i].text;
+            x.from.insert(x.from.end(), a[i].from.begin(), a[i].from.end());
+        }
+        for (; j < j_end; ++j) {
+            y.text += b[j].text;
+            y.from.insert(y.from.end(), b[j].from.begin(), b[j].from.end());
+        }
         diff_chars(x, y, e);
     };
     for (const auto &[pi, pj] : pairs) {
@@ -254,7 +309,7 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
             if (++unexplained == 1 && c.example.empty())
                 c.example = "page " + std::to_string(p + 1) + " reads \"" + testing::utf8(std::u32string(1, ch)) + "\"";
         }
-        const int lost = std::max(0, static_cast<int>(e.lost.size()) - times * pages[p].glyphs);
+        const int lost = std::max(0, lost_characters(e) - times * pages[p].glyphs);
         if (lost > 0 && c.example.empty())
             c.example = "page " + std::to_string(p + 1) + " lacks " + std::to_string(lost) + " character(s)";
         c.changed += unexplained + lost;

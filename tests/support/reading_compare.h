@@ -1,10 +1,11 @@
 #pragma once
 
 // Two readings of a document by the same reader, the original's and a
-// copy's, held against what the copy was allowed to change. Blanks aside
-// (readers make them up from gaps) and compatibility forms as their plain
-// letters (NFKC: readers spell ligatures and presentation forms either
-// way), the pages are aligned line by line, then the lines that
+// copy's, held against what the copy was allowed to change. Blanks and a
+// hyphen at a line's end aside (readers make them up from gaps, or join a
+// broken word), and each character as its plain letters (NFKD, spacing
+// accents as combining marks: readers spell ligatures, presentation forms
+// and accents in either way), the pages are aligned line by line, then the lines that
 // differ character by character; a character that only moved within its
 // page is no change. A character the copy adds counts as changed unless a
 // glyph of its page may read as it: a finding, as the repair planned it, or

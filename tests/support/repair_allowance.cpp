@@ -1,5 +1,8 @@
 #include "repair_allowance.h"
 
+#include "mupdf.h"
+#include "page_text.h"
+
 #include <set>
 
 namespace orvessa::readers {
@@ -39,6 +42,23 @@ Allowance clean_allowance(const Findings &findings, const std::vector<std::vecto
         if (f.page >= 1 && f.page <= static_cast<int>(original.size()))
             ++a.pages[static_cast<std::size_t>(f.page - 1)].glyphs;
     return a;
+}
+
+void count_drawn_findings(const std::string &path, Allowance &a)
+{
+    const mu::Context ctx;
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    const int pages = mu::call(ctx, pdf_count_pages, doc.get());
+    for (int i = 0; i < pages && i < static_cast<int>(a.pages.size()); ++i) {
+        const PageReading r = read_page(ctx, doc.get(), i, Reading::glyphs);
+        int drawn = 0;
+        for (const DrawOp &op : r.draw.ops)
+            drawn += op.kind == DrawOp::Kind::glyph && op.ucs >= 0 && op.ucs <= 0x10FFFF &&
+                     is_garbage_char(static_cast<char32_t>(op.ucs));
+        PageAllowance &p = a.pages[static_cast<std::size_t>(i)];
+        p.glyphs += std::max(0, drawn - static_cast<int>(r.findings.size()));
+        mu::call(ctx, pdf_clear_xref, doc.get());
+    }
 }
 
 } // namespace orvessa::readers

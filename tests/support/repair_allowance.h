@@ -20,4 +20,10 @@ Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector
 // For a cleaned copy: the page's findings, whatever they read as.
 Allowance clean_allowance(const Findings &findings, const std::vector<std::vector<reader::Char>> &original);
 
+// Each page's glyphs that MuPDF reads as corrupt symbols, every time one is
+// drawn: its extraction takes a glyph drawn twice in one place once, other
+// readers twice. Where a page reads more than its findings, they are
+// counted so in an allowance.
+void count_drawn_findings(const std::string &path, Allowance &a);
+
 } // namespace orvessa::readers
