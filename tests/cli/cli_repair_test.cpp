@@ -5,6 +5,7 @@
 #include "repair.h"
 #include "scan.h"
 
+#include "font_cases.h"
 #include "font_fixtures.h"
 #include "json_reader.h"
 #include "pdf_writer.h"
@@ -161,6 +162,24 @@ TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
         EXPECT_EQ(text.exit_code, line.exit_code) << line.file;
         EXPECT_EQ(text.out, line.out);
     }
+}
+
+// ZapfDingbats' a202 and a71, which MuPDF reads as "Ê" and "G", are no
+// findings; the copy corrects them, and says so apart.
+TEST(CliRepair, CharactersCorrectedBeyondTheFindingsAreCountedApart)
+{
+    TempDir dir;
+    for (const testing::FontCase &c : testing::font_cases(ORVESSA_FONT_FIXTURES))
+        if (c.name == "a ZapfDingbats font")
+            testing::write_file(dir.file("dingbats.pdf"), c.bytes);
+    const CliRun run = run_cli({"repair", "--json", "dingbats.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const Json j = repair_json(run);
+    EXPECT_EQ(j["repaired"].text, "2");
+    EXPECT_EQ(j["corrected_beyond_findings"].text, "2");
+    const CliRun text = run_cli({"repair", "dingbats.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(text.out, "dingbats.pdf: 2 símbolo(s) reparado(s) en 1 fuente(s), 2 caracteres corregidos más allá de "
+                        "los hallazgos  →  dingbats_fixed.pdf\n");
 }
 
 // Without --plan the line is byte for byte what it always was; with it,
