@@ -1,19 +1,18 @@
 #include "repair.h"
 
+#include "beyond_findings.h"
 #include "exact_text.h"
 #include "font_facts.h"
 #include "page_fonts.h"
 #include "page_runner.h"
 #include "page_text.h"
 #include "recognise.h"
-#include "beyond_findings.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <unordered_map>
 
