@@ -49,6 +49,12 @@ constexpr RepairSource kSources[] = {RepairSource::glyph_name, RepairSource::fon
 
 } // namespace
 
+std::string beyond_findings_text(int n)
+{
+    return n == 1 ? "1 carácter corregido más allá de los hallazgos"
+                  : std::to_string(n) + " caracteres corregidos más allá de los hallazgos";
+}
+
 std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
                       bool json)
 {
@@ -113,6 +119,7 @@ std::string repair_line(const std::string &file, const std::string &output,
             .number("left", report.left)
             .raw("by_source", by_source.str())
             .number("fonts_changed", report.fonts_changed)
+            .number("corrected_beyond_findings", report.corrected_beyond_findings)
             .str();
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
@@ -120,6 +127,8 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += " en " + number(report.fonts_changed) + " fuente(s)";
     if (report.left > 0)
         line += ", " + number(report.left) + " sin reparar";
+    if (report.corrected_beyond_findings > 0)
+        line += ", " + beyond_findings_text(report.corrected_beyond_findings);
     return line + "  →  " + output;
 }
 

@@ -18,6 +18,8 @@ std::string clean_line(const std::string &file, const std::string &output,
                        const CleanReport &report, bool json);
 std::string repair_line(const std::string &file, const std::string &output,
                         const RepairReport &report, bool json);
+// "3 caracteres corregidos más allá de los hallazgos".
+std::string beyond_findings_text(int n);
 std::string error_line(const std::string &file, const std::string &message, bool json);
 
 } // namespace orvessa::cli

@@ -65,6 +65,41 @@ void encoding_names(fz_context *ctx, pdf_obj *font, const pdf_font_desc *desc, s
     }
 }
 
+// Whether every reader reads a code that the ToUnicode leaves out by the
+// font's /Encoding: its /Differences, or a base encoding that pdf.js takes
+// (MacRoman, MacExpert, WinAnsi; not for a symbol font it does not embed).
+// Without one, pdf.js reads such a code as its raw byte once the font has a
+// ToUnicode at all.
+bool falls_back(fz_context *ctx, pdf_obj *font, const FontFacts &f)
+{
+    pdf_obj *encoding = get(ctx, font, PDF_NAME(Encoding));
+    pdf_obj *base = encoding;
+    if (mu::call(ctx, pdf_is_dict, encoding)) {
+        if (mu::call(ctx, pdf_array_len, get(ctx, encoding, PDF_NAME(Differences))) > 0)
+            return true;
+        base = get(ctx, encoding, PDF_NAME(BaseEncoding));
+    }
+    const char *name = mu::call(ctx, pdf_to_name, base);
+    const bool known = !std::strcmp(name, "MacRomanEncoding") || !std::strcmp(name, "MacExpertEncoding") ||
+                       !std::strcmp(name, "WinAnsiEncoding");
+    return known && (f.embedded || !f.symbol);
+}
+
+// What MuPDF made of each code of a simple font: its tables are indexed by
+// code, since the encoding of a simple font is the identity.
+void simple_codes(const pdf_font_desc *desc, FontFacts &f)
+{
+    for (unsigned c = 0; c < 256; ++c) {
+        if (desc->cid_to_gid && c < desc->cid_to_gid_len)
+            f.gids[c] = desc->cid_to_gid[c];
+        if (desc->cid_to_ucs && c < desc->cid_to_ucs_len)
+            f.encoding_reading[c] = desc->cid_to_ucs[c];
+        int out[PDF_MRANGE_CAP];
+        if (desc->to_unicode && pdf_lookup_cmap_full(desc->to_unicode, c, out) > 0)
+            f.to_unicode_codes.set(c);
+    }
+}
+
 } // namespace
 
 FontFacts read_font_facts(fz_context *ctx, pdf_document *, pdf_obj *font, const pdf_font_desc *desc)
@@ -86,6 +121,9 @@ FontFacts read_font_facts(fz_context *ctx, pdf_document *, pdf_obj *font, const 
         f.kind = desc->font && desc->font->t3procs ? FontFacts::Kind::type3 : FontFacts::Kind::simple;
         f.codespaces.push_back({1, 0, 0xFF});
         encoding_names(ctx, font, desc, f.encoding_names);
+        if (f.kind == FontFacts::Kind::simple)
+            simple_codes(desc, f);
+        f.encoding_falls_back = falls_back(ctx, font, f);
     }
     if (f.embedded && f.kind != FontFacts::Kind::type3 && desc->font && desc->font->buffer) {
         unsigned char *data = nullptr;

@@ -9,6 +9,7 @@
 #include "symbol_fonts.h"
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,17 @@ struct FontFacts {
     std::vector<Codespace> codespaces;
     bool identity_encoding = true;  // a composite font's code is its CID
     bool has_to_unicode = false;
+    // Simple fonts other than Type 3, as MuPDF loaded them: the glyph each
+    // code selects (0 for none), what it reads for each code where the
+    // ToUnicode says nothing (from the encoding's names), and the codes the
+    // ToUnicode maps.
+    std::array<int, 256> gids{};
+    std::array<char32_t, 256> encoding_reading{};
+    std::bitset<256> to_unicode_codes;
+    // Simple fonts: whether each reader reads a code that the ToUnicode
+    // leaves out by the /Encoding (its /Differences, or a base encoding
+    // that pdf.js knows). Otherwise pdf.js reads such a code as its raw byte.
+    bool encoding_falls_back = false;
 };
 
 FontFacts read_font_facts(fz_context *ctx, pdf_document *doc, pdf_obj *font, const pdf_font_desc *desc);

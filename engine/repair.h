@@ -60,6 +60,12 @@ struct FontRepair {
     std::string name;      // its /BaseFont, as the file spells it
     std::map<unsigned, std::u32string> mapping;  // code -> text
     std::map<unsigned, RepairSource> sources;    // code -> where the text came from
+    // Other codes the copy names, where the ToUnicode says nothing, as an
+    // exact source knows them (beyond_findings.h). misread holds those that
+    // MuPDF read otherwise, with what it read: they are no findings, and the
+    // copy corrects them all the same.
+    std::map<unsigned, std::u32string> beyond;
+    std::map<unsigned, std::u32string> misread;
 };
 
 struct RepairPlan {
@@ -93,14 +99,20 @@ struct RepairReport {
     int left_prints_nothing = 0;  // of those left: their glyph prints nothing
     std::map<RepairSource, int> by_source;  // repaired findings by the source of their text
     int fonts_changed = 0;
+    // Characters outside the findings that the copy reads otherwise: glyphs
+    // of misread codes, now read as their exact source says.
+    int corrected_beyond_findings = 0;
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan
 // has its /ToUnicode rewritten (or added) with the plan's mappings, every
-// mapping that was already there kept. The copy is checked before it
+// mapping that was already there kept, and no entry for any other code but
+// those the plan names beyond the findings. The copy is checked before it
 // replaces output_path atomically: every page draws exactly as in the
 // original, every repaired finding's box reads as planned, and every other
-// character is unchanged in value and place. The input is only read.
+// character is unchanged in value and place, but those that the plan
+// corrects (its misread codes, each now reading as its source says). The
+// input is only read.
 // Throws orvessa::Error on any failure, including a copy that fails the
 // check.
 RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,

@@ -1,7 +1,8 @@
 #include "repair.h"
 
+#include "beyond_findings.h"
+#include "exact_text.h"
 #include "font_facts.h"
-#include "glyph_names.h"
 #include "page_runner.h"
 #include "plan_glyphs.h"
 #include "recognise.h"
@@ -52,55 +53,14 @@ struct Decision {
 };
 
 // The exact sources, in order, for a glyph that prints.
-Decision exact_text(const FontFacts &facts, const PlanGlyph &g, int codepoint)
+Decision exact_decision(const FontFacts &facts, const PlanGlyph &g, int codepoint)
 {
+    const unsigned code = g.codes.empty() ? g.cid : g.codes.front();
+    ExactText t = exact_text(facts, code, g.gid, codepoint);
     Decision d;
-    const bool zapf = facts.symbol == SymbolFont::zapf_dingbats;
-    const unsigned code = g.codes.empty() ? g.cid : g.codes.front();
-    auto take = [&](std::optional<std::u32string> t, RepairSource s) {
-        if (d.source == RepairSource::none && t && clean_text(*t)) {
-            d.text = *t;
-            d.source = s;
-        }
-    };
-    if (facts.kind != FontFacts::Kind::composite && code < 256 && !facts.encoding_names[code].empty())
-        take(text_from_glyph_name(facts.encoding_names[code], zapf), RepairSource::glyph_name);
-    const FontProgram *program = facts.program ? &*facts.program : nullptr;
-    const bool in_program = program && g.gid >= 0 && static_cast<std::size_t>(g.gid) < program->glyphs.size();
-    if (in_program && program->has_real_names)
-        take(text_from_glyph_name(program->glyphs[static_cast<std::size_t>(g.gid)].name, zapf),
-             RepairSource::glyph_name);
-    if (in_program) {
-        const auto it = program->cmap_unicode.find(static_cast<unsigned>(g.gid));
-        if (it != program->cmap_unicode.end()) {
-            std::set<char32_t> usable;
-            for (char32_t c : it->second)
-                if (!is_garbage_char(c))
-                    usable.insert(c);
-            // A glyph several characters share says none of them for sure.
-            if (usable.size() == 1)
-                take(std::u32string(1, *usable.begin()), RepairSource::font_cmap);
-        }
-    }
-    if (facts.symbol) {
-        std::optional<unsigned> byte;
-        if (codepoint >= 0xF020 && codepoint <= 0xF0FF)
-            byte = static_cast<unsigned>(codepoint) - 0xF000;
-        else if (facts.kind != FontFacts::Kind::composite && code < 256)
-            byte = code;
-        if (byte)
-            if (const auto c = symbol_font_char(*facts.symbol, *byte))
-                take(std::u32string(1, *c), RepairSource::symbol_table);
-    }
+    d.text = std::move(t.text);
+    d.source = t.source;
     return d;
-}
-
-bool is_notdef(const FontFacts &facts, const PlanGlyph &g)
-{
-    const unsigned code = g.codes.empty() ? g.cid : g.codes.front();
-    if (facts.kind != FontFacts::Kind::composite && code < 256 && facts.encoding_names[code] == ".notdef")
-        return true;
-    return facts.kind != FontFacts::Kind::type3 && g.gid == 0;
 }
 
 // A blank glyph with an advance that stands between the glyphs of a line,
@@ -112,7 +72,7 @@ GlyphUse use_of(const FontFacts &facts, const std::vector<const PlanGlyph *> &oc
 {
     const PlanGlyph &g = *occurrences.front();
     const bool visible = std::any_of(occurrences.begin(), occurrences.end(), [](const PlanGlyph *o) { return o->visible; });
-    if (!visible || is_notdef(facts, g))
+    if (!visible || is_notdef(facts, g.codes.empty() ? g.cid : g.codes.front(), g.gid))
         return GlyphUse::nothing;
     if (g.ink)
         return GlyphUse::prints;
@@ -220,8 +180,12 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
     std::map<int, int> font_index;
     auto font_of = [&](int object) {
         auto [it, fresh] = font_index.try_emplace(object, static_cast<int>(plan.fonts.size()));
-        if (fresh)
-            plan.fonts.push_back(FontRepair{object, facts.at(object).base_name, {}, {}});
+        if (fresh) {
+            FontRepair f;
+            f.object = object;
+            f.name = facts.at(object).base_name;
+            plan.fonts.push_back(std::move(f));
+        }
         return it->second;
     };
     std::vector<UnknownGlyph> unknown;
@@ -239,7 +203,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             d.source = RepairSource::blank_space;
         } else if (d.use == GlyphUse::prints) {
             const GlyphUse use = d.use;
-            d = exact_text(f, *occurrences.front(), findings[list.front()].codepoint);
+            d = exact_decision(f, *occurrences.front(), findings[list.front()].codepoint);
             d.use = use;
         }
         if (d.use == GlyphUse::prints && d.source == RepairSource::none && options.recognise) {
@@ -300,10 +264,17 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             }
         }
     }
-    // Fonts with nothing to write are no change.
-    for (FontRepair &f : plan.fonts)
-        if (f.mapping.empty())
+    // Fonts with nothing to write are no change; the others say all they
+    // know.
+    for (FontRepair &f : plan.fonts) {
+        if (f.mapping.empty()) {
             f.sources.clear();
+        } else {
+            BeyondFindings b = beyond_findings(facts.at(f.object), f.mapping);
+            f.beyond = std::move(b.text);
+            f.misread = std::move(b.misread);
+        }
+    }
     return plan;
 }
 

@@ -1,8 +1,9 @@
 #include "to_unicode.h"
 
-#include "scan.h"
-
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -23,13 +24,6 @@ void codes_of(const pdf_cmap *cmap, std::set<unsigned> &codes)
         for (int i = 0; i < cmap->mlen; ++i)
             codes.insert(cmap->mranges[i].low);
     }
-}
-
-// Values a ToUnicode carries through every reader unchanged.
-bool plain(char32_t c)
-{
-    return c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !is_garbage_char(c) && c <= 0x10FFFF &&
-           !(c >= 0xD800 && c < 0xE000);
 }
 
 std::string hex(unsigned v, int digits)
@@ -53,7 +47,73 @@ std::string utf16(const std::u32string &text)
     return s;
 }
 
+// The tokens of a CMap that the entries need: hex strings as "<...>",
+// numbers and keywords as they are; comments, names' slashes and
+// brackets dropped.
+std::vector<std::string_view> cmap_tokens(std::string_view s)
+{
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '%') {
+            i = std::min(s.size(), s.find_first_of("\r\n", i));
+        } else if (c == '<' && i + 1 < s.size() && s[i + 1] != '<') {
+            const std::size_t end = s.find('>', i);
+            const std::size_t stop = end == std::string_view::npos ? s.size() : end + 1;
+            out.push_back(s.substr(i, stop - i));
+            i = stop;
+        } else if (std::isspace(static_cast<unsigned char>(c)) || std::strchr("[]{}()<>/", c)) {
+            ++i;
+        } else {
+            const std::size_t end = std::min(s.size(), s.find_first_of(" \t\r\n\f%[]{}()<>/", i));
+            out.push_back(s.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
+std::optional<unsigned> hex_code(std::string_view t)
+{
+    if (t.size() < 3 || t.front() != '<' || t.back() != '>')
+        return std::nullopt;
+    unsigned v = 0;
+    for (char c : t.substr(1, t.size() - 2)) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)) || v > 0xFFFFFFu)
+            return std::nullopt;
+        v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return v;
+}
+
 } // namespace
+
+std::set<unsigned> cid_form_codes(std::string_view cmap)
+{
+    std::set<unsigned> codes;
+    const auto t = cmap_tokens(cmap);
+    enum class In { none, cidchar, cidrange } in = In::none;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == "begincidchar" || t[i] == "begincidrange") {
+            in = t[i] == "begincidchar" ? In::cidchar : In::cidrange;
+        } else if (t[i] == "endcidchar" || t[i] == "endcidrange") {
+            in = In::none;
+        } else if (in == In::cidchar && i + 1 < t.size()) {
+            if (const auto code = hex_code(t[i]))
+                codes.insert(*code);
+            ++i;
+        } else if (in == In::cidrange && i + 2 < t.size()) {
+            const auto low = hex_code(t[i]), high = hex_code(t[i + 1]);
+            if (low && high && *high >= *low && *high - *low < 0x10000)
+                for (unsigned c = *low; c <= *high; ++c)
+                    codes.insert(c);
+            i += 2;
+        }
+    }
+    return codes;
+}
 
 UnicodeMap read_to_unicode(pdf_cmap *cmap)
 {
@@ -73,31 +133,7 @@ UnicodeMap read_to_unicode(pdf_cmap *cmap)
     return map;
 }
 
-UnicodeMap current_reading(const pdf_font_desc *desc, const FontFacts &facts)
-{
-    UnicodeMap map;
-    if (!desc->cid_to_ucs)
-        return map;
-    auto add = [&](unsigned code, unsigned cid) {
-        if (cid < desc->cid_to_ucs_len && plain(desc->cid_to_ucs[cid]))
-            map[code] = std::u32string(1, desc->cid_to_ucs[cid]);
-    };
-    if (facts.kind != FontFacts::Kind::composite) {
-        for (unsigned code = 0; code < 256; ++code)
-            add(code, code);
-        return map;
-    }
-    std::set<unsigned> codes;
-    codes_of(desc->encoding, codes);
-    for (unsigned code : codes) {
-        int cid = 0;
-        if (pdf_lookup_cmap_full(desc->encoding, code, &cid) == 1 && cid >= 0)
-            add(code, static_cast<unsigned>(cid));
-    }
-    return map;
-}
-
-std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts)
+std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts, const std::set<unsigned> &cid_form)
 {
     std::string s =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -110,13 +146,19 @@ std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts)
 
     // Runs of codes that differ only in their last byte and map to
     // consecutive single characters go as ranges, the rest one by one.
-    std::vector<std::string> chars, ranges;
+    std::vector<std::string> chars, ranges, cids;
     for (auto it = map.begin(); it != map.end();) {
         const unsigned start = it->first;
         const int bytes = code_bytes(facts, start);
+        if (cid_form.contains(start) && it->second.size() == 1) {
+            cids.push_back("<" + hex(start, 2 * bytes) + "> " + std::to_string(static_cast<unsigned>(it->second[0])) +
+                           "\n");
+            ++it;
+            continue;
+        }
         auto end = std::next(it);
         if (it->second.size() == 1 && it->second[0] < 0xFFFF) {
-            while (end != map.end() && end->first == start + std::distance(it, end) &&
+            while (end != map.end() && end->first == start + std::distance(it, end) && !cid_form.contains(end->first) &&
                    (end->first >> 8) == (start >> 8) && end->second.size() == 1 &&
                    end->second[0] == it->second[0] + static_cast<char32_t>(std::distance(it, end)) &&
                    (end->second[0] >> 8) == (it->second[0] >> 8))
@@ -141,6 +183,7 @@ std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts)
     };
     section(chars, "beginbfchar", "endbfchar");
     section(ranges, "beginbfrange", "endbfrange");
+    section(cids, "begincidchar", "endcidchar");
     s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return s;
 }

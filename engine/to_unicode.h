@@ -6,7 +6,9 @@
 #include "font_facts.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace orvessa {
 
@@ -15,12 +17,13 @@ using UnicodeMap = std::map<unsigned, std::u32string>;
 // Every code a parsed ToUnicode CMap maps, with its text.
 UnicodeMap read_to_unicode(pdf_cmap *cmap);
 
-// What MuPDF reads for the codes of a font that has no ToUnicode, from its
-// encoding: written out, so that every reader gets the same. Only texts that
-// a ToUnicode can carry as they are (no controls).
-UnicodeMap current_reading(const pdf_font_desc *desc, const FontFacts &facts);
+// The codes that a ToUnicode's text maps as CIDs (begincidchar,
+// begincidrange), not as text: MuPDF, poppler and pdf.js read such a value
+// as a character, PDFBox ignores it.
+std::set<unsigned> cid_form_codes(std::string_view cmap);
 
-// A ToUnicode CMap for map, in the font's code spaces.
-std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts);
+// A ToUnicode CMap for map, in the font's code spaces; the codes of
+// cid_form written as CIDs again, so that every reader reads them as it did.
+std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts, const std::set<unsigned> &cid_form = {});
 
 } // namespace orvessa

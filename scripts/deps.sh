@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
-# skipping those already there, and builds the pinned MuPDF once
-# (scripts/mupdf.sh). Run by run.sh and test.sh.
+# skipping those already there, builds the pinned MuPDF once
+# (scripts/mupdf.sh) and installs the pinned pdf.js once (scripts/readers.sh).
+# Run by run.sh and test.sh.
 set -euo pipefail
 
 packages=(
@@ -10,13 +11,14 @@ packages=(
     libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
-    libgtest-dev
+    libgtest-dev libicu-dev
     libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
     tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
     fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     fonts-noto-color-emoji locales
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap
+    poppler-utils libpdfbox2-java default-jre-headless default-jdk-headless
 )
 
 missing=()
@@ -44,3 +46,4 @@ if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
 fi
 
 bash "$(dirname "$0")/mupdf.sh" >/dev/null
+bash "$(dirname "$0")/readers.sh" >/dev/null

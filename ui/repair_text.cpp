@@ -43,6 +43,12 @@ QString plan_progress_text(const RepairProgress &progress)
     return QStringLiteral("Reconociendo glifos… %1 %").arg(percent);
 }
 
+QString beyond_findings_text(int corrected)
+{
+    return corrected == 1 ? QStringLiteral("1 carácter corregido más allá de los hallazgos")
+                          : QStringLiteral("%1 caracteres corregidos más allá de los hallazgos").arg(corrected);
+}
+
 QString plan_error_text(const QString &msg)
 {
     return QStringLiteral("No se puede preparar la reparación: ") + msg;

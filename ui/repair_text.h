@@ -16,6 +16,8 @@ QString plan_summary_text(const RepairPlan &plan);
 // "Leyendo las fuentes…", or "Reconociendo glifos… 42 %" while glyph shapes
 // are read.
 QString plan_progress_text(const RepairProgress &progress);
+// "3 caracteres corregidos más allá de los hallazgos".
+QString beyond_findings_text(int corrected);
 // "No se puede preparar la reparación: {msg}".
 QString plan_error_text(const QString &msg);
 

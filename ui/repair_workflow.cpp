@@ -153,6 +153,9 @@ void App::_done_repair(const RepairReport &report, const QString &out, quint64 l
                       .arg(QString::number(report.repaired), QFileInfo(out).fileName());
     if (report.left > 0)
         msg += QStringLiteral("  ·  %1 sin reparar").arg(report.left);
+    // Characters that were no findings and read otherwise now: said apart.
+    if (report.corrected_beyond_findings > 0)
+        msg += QStringLiteral("  ·  ") + beyond_findings_text(report.corrected_beyond_findings);
     _set_status(report.left > 0 ? kWarning : kDone, msg, true);
 }
 

@@ -5,6 +5,7 @@
 #include "repair.h"
 #include "scan.h"
 
+#include "font_cases.h"
 #include "font_fixtures.h"
 #include "json_reader.h"
 #include "pdf_writer.h"
@@ -76,8 +77,8 @@ Json repair_json(const CliRun &run)
     }
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
-                                                "fonts_changed"}));
-    for (const char *key : {"repaired", "left", "fonts_changed"})
+                                                "fonts_changed", "corrected_beyond_findings"}));
+    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings"})
         EXPECT_EQ(j[key].type, Json::Type::number) << key;
     EXPECT_EQ(j["by_source"].keys, kSourceKeys);
     for (const Json &n : j["by_source"].items)
@@ -101,7 +102,7 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
-                         "\"recognised\":0},\"fonts_changed\":0}\n");
+                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.
@@ -161,6 +162,24 @@ TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
         EXPECT_EQ(text.exit_code, line.exit_code) << line.file;
         EXPECT_EQ(text.out, line.out);
     }
+}
+
+// ZapfDingbats' a202 and a71, which MuPDF reads as "Ê" and "G", are no
+// findings; the copy corrects them, and says so apart.
+TEST(CliRepair, CharactersCorrectedBeyondTheFindingsAreCountedApart)
+{
+    TempDir dir;
+    for (const testing::FontCase &c : testing::font_cases(ORVESSA_FONT_FIXTURES))
+        if (c.name == "a ZapfDingbats font")
+            testing::write_file(dir.file("dingbats.pdf"), c.bytes);
+    const CliRun run = run_cli({"repair", "--json", "dingbats.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const Json j = repair_json(run);
+    EXPECT_EQ(j["repaired"].text, "2");
+    EXPECT_EQ(j["corrected_beyond_findings"].text, "2");
+    const CliRun text = run_cli({"repair", "dingbats.pdf"}, {dir.path(), {}});
+    EXPECT_EQ(text.out, "dingbats.pdf: 2 símbolo(s) reparado(s) en 1 fuente(s), 2 caracteres corregidos más allá de "
+                        "los hallazgos  →  dingbats_fixed.pdf\n");
 }
 
 // Without --plan the line is byte for byte what it always was; with it,

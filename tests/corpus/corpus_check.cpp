@@ -11,6 +11,8 @@
 #include "mupdf.h"
 #include "page_check.h"
 #include "reader.h"
+#include "reader_stage.h"
+#include "repair_allowance.h"
 #include "repair_check.h"
 #include "scan.h"
 
@@ -139,6 +141,12 @@ int check_file(const std::string &path, const std::string &out_dir)
     // of every file that opens.
     const std::string out = out_dir + "/" + fs::path(path).filename().string();
     const CleanReport r = clean_pdf_checked(path, out, scan.findings);
+    const std::string name = fs::path(path).filename().string();
+    if (const auto chars = reader::chars_with_mupdf(path, why)) {
+        readers::Allowance removed = readers::clean_allowance(scan.findings, *chars);
+        readers::count_drawn_findings(path, removed);
+        corpus::save_allowance(out_dir + "/allow/" + name + ".clean", removed);
+    }
     const CopyCheck c = check_copy(path, out, scan.findings, why);
     const auto copy = reader::read_with_mupdf(out, why);
     const std::string encryption = encryption_of(path);
@@ -158,18 +166,21 @@ int check_file(const std::string &path, const std::string &out_dir)
     fs::create_directories(out_dir + "/fixed");
     const corpus::RepairCheck rc = corpus::check_repair(path, fixed, scan.findings);
     const RepairReport &rr = rc.report;
+    corpus::save_allowance(out_dir + "/allow/" + name + ".repair", rc.allowance);
     auto by = [&](RepairSource s) {
         const auto it = rr.by_source.find(s);
         return it == rr.by_source.end() ? 0 : it->second;
     };
     std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d glyph_name=%d font_cmap=%d "
-                "symbol_table=%d blank_space=%d recognised=%d fonts=%d drawn_otherwise=%d changed=%d misread=%d "
-                "seconds=%.1f\n",
+                "symbol_table=%d blank_space=%d recognised=%d fonts=%d corrected=%d/%d drawn_otherwise=%d changed=%d "
+                "misread=%d seconds=%.1f\n",
                 path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing,
                 by(RepairSource::glyph_name), by(RepairSource::font_cmap), by(RepairSource::symbol_table),
-                by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed, rc.pages_drawn_otherwise,
+                by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed,
+                rr.corrected_beyond_findings, rc.corrected, rc.pages_drawn_otherwise,
                 rc.characters_changed, rc.misread, rc.seconds);
     const bool repaired = rc.pages_drawn_otherwise == 0 && rc.characters_changed == 0 && rc.misread == 0 &&
+                          rc.corrected == rr.corrected_beyond_findings &&
                           rr.repaired + rr.left == static_cast<int>(scan.findings.size());
     return (agree && valid && faithful && repaired && c.remaining == r.remaining &&
             r.removed + r.remaining == static_cast<int>(scan.findings.size()))
@@ -177,30 +188,14 @@ int check_file(const std::string &path, const std::string &out_dir)
                : 1;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    // corpus_check [--jobs N] CORPUS_DIR OUT_DIR: N files at once, each in a child.
-    int jobs = 1;
-    if (argc == 5 && std::string(argv[1]) == "--jobs") {
-        jobs = std::max(1, std::atoi(argv[2]));
-        argv += 2;
-        argc -= 2;
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: corpus_check [--jobs N] CORPUS_DIR OUT_DIR\n");
-        return 2;
-    }
-    fs::remove_all(argv[2]);
-    fs::create_directories(argv[2]);
-    std::vector<std::string> files;
-    for (const auto &e : fs::directory_iterator(argv[1]))
-        if (e.path().extension() == ".pdf")
-            files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-
+struct Counts {
     int bad = 0, failed = 0, limited = 0;
+};
+
+// Each file in a child of its own, jobs at a time.
+Counts check_files(const std::vector<std::string> &files, const std::string &out_dir, int jobs)
+{
+    Counts n;
     std::map<pid_t, std::string> running;
     std::size_t next = 0;
     while (next < files.size() || !running.empty()) {
@@ -210,7 +205,7 @@ int main(int argc, char **argv)
             const pid_t pid = fork();
             if (pid < 0) {
                 std::perror("fork");
-                return 2;
+                std::exit(2);
             }
             if (pid == 0) {
                 // A sanitizer reserves terabytes of address space up front, and
@@ -221,7 +216,7 @@ int main(int argc, char **argv)
                 }
                 alarm(kSanitized ? 300 : 60);
                 try {
-                    const int rc = check_file(f, argv[2]);
+                    const int rc = check_file(f, out_dir);
                     std::fflush(stdout);
                     _exit(rc);
                 } catch (const std::exception &e) {
@@ -239,15 +234,62 @@ int main(int argc, char **argv)
             continue;
         if (WIFSIGNALED(status)) {
             std::printf("limit     %s signal %d\n", it->second.c_str(), WTERMSIG(status));
-            ++limited;
+            ++n.limited;
         } else if (WEXITSTATUS(status) == 1) {
-            ++bad;
+            ++n.bad;
         } else if (WEXITSTATUS(status) == 3) {
-            ++failed;
+            ++n.failed;
         }
         running.erase(it);
     }
-    std::printf("%zu files: %d with a wrong copy, %d failed with a message, %d stopped by a limit\n",
-                files.size(), bad, failed, limited);
-    return bad == 0 ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // corpus_check [--jobs N] [--readers-only] CORPUS_DIR OUT_DIR: N files at
+    // once, each in a child; --readers-only reads the copies that an earlier
+    // run left in OUT_DIR again.
+    int jobs = 1;
+    bool readers_only = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--jobs" && i + 1 < argc)
+            jobs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--readers-only")
+            readers_only = true;
+        else
+            args.push_back(a);
+    }
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: corpus_check [--jobs N] [--readers-only] CORPUS_DIR OUT_DIR\n");
+        return 2;
+    }
+    const std::string &corpus = args[0], &out_dir = args[1];
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(corpus))
+        if (e.path().extension() == ".pdf")
+            files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+
+    Counts n;
+    if (!readers_only) {
+        fs::remove_all(out_dir);
+        fs::create_directories(out_dir + "/allow");
+        n = check_files(files, out_dir, jobs);
+    }
+    // The other readers' programs are not instrumented: under a sanitizer
+    // they would only read the same copies again, more slowly.
+    int worse = 0;
+    if (kSanitized)
+        std::printf("readers: not read under a sanitizer; the plain build's corpus check reads every copy\n");
+    else
+        worse = corpus::check_with_readers(corpus::reader_cases(files, out_dir), out_dir + "/readers");
+    std::printf("%zu files: %d with a wrong copy, %d failed with a message, %d stopped by a limit, %d that a reader "
+                "reads worse\n",
+                files.size(), n.bad, n.failed, n.limited, worse);
+    return n.bad == 0 && worse == 0 ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 #include "repair_check.h"
 
 #include "reader.h"
+#include "repair_allowance.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 namespace orvessa::corpus {
@@ -21,6 +23,56 @@ bool inside(const reader::Char &c, const Box &b)
 {
     const double x = (c.x0 + c.x1) / 2, y = (c.y0 + c.y1) / 2;
     return x >= b.x0 - 0.1 && x <= b.x1 + 0.1 && y >= b.y0 - 0.1 && y <= b.y1 + 0.1;
+}
+
+bool same_place(const reader::Char &a, const reader::Char &b)
+{
+    return std::fabs(a.x0 - b.x0) <= 0.05 && std::fabs(a.y0 - b.y0) <= 0.05;
+}
+
+// The characters of two readings of a page, outside the repaired glyphs:
+// those found in both in value and place, then those at one place that a
+// correction explains; whatever is left is changed.
+void compare_kept(std::vector<reader::Char> a, std::vector<reader::Char> b,
+                  const std::set<std::pair<int, int>> &corrections, int &changed, int &corrected)
+{
+    const auto order = [](const reader::Char &x, const reader::Char &y) {
+        return std::tie(x.cp, x.y0, x.x0) < std::tie(y.cp, y.y0, y.x0);
+    };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    std::vector<reader::Char> lost, added;
+    std::vector<bool> used(b.size(), false);
+    for (const reader::Char &x : a) {
+        bool found = false;
+        for (auto it = std::lower_bound(b.begin(), b.end(), reader::Char{x.cp, -1e9f, -1e9f, 0, 0}, order);
+             it != b.end() && it->cp == x.cp && !found; ++it) {
+            const std::size_t k = static_cast<std::size_t>(it - b.begin());
+            if (!used[k] && same_place(x, *it))
+                used[k] = found = true;
+        }
+        if (!found)
+            lost.push_back(x);
+    }
+    for (std::size_t k = 0; k < b.size(); ++k)
+        if (!used[k])
+            added.push_back(b[k]);
+    std::vector<bool> taken(added.size(), false);
+    std::size_t lost_left = 0;
+    for (const reader::Char &x : lost) {
+        bool paired = false;
+        for (std::size_t k = 0; k < added.size() && !paired; ++k)
+            if (!taken[k] && same_place(x, added[k]) && corrections.contains({x.cp, added[k].cp}))
+                taken[k] = paired = true;
+        corrected += paired;
+        // A blank that MuPDF made up from a gap may come and go; one that a
+        // correction reads as a glyph was paired here.
+        lost_left += !paired && x.cp != ' ';
+    }
+    std::size_t added_left = 0;
+    for (std::size_t k = 0; k < added.size(); ++k)
+        added_left += !taken[k] && added[k].cp != ' ';
+    changed += static_cast<int>(std::max(lost_left, added_left));
 }
 
 } // namespace
@@ -47,6 +99,14 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
         if ((*drawn_a)[i].gray != (*drawn_b)[i].gray || (*drawn_a)[i].width != (*drawn_b)[i].width)
             ++c.pages_drawn_otherwise;
 
+    // What MuPDF read for each corrected code, and what it now reads.
+    std::set<std::pair<int, int>> corrections;
+    for (const FontRepair &f : plan.fonts)
+        for (const auto &[code, read] : f.misread)
+            corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
+    c.allowance = readers::repair_allowance(plan, *chars_a, *chars_b);
+    readers::count_drawn_findings(path, c.allowance);
+
     for (std::size_t p = 0; p < chars_a->size(); ++p) {
         std::vector<const PlannedFinding *> repaired;
         for (const PlannedFinding &f : plan.findings)
@@ -55,19 +115,12 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
         auto kept = [&](const std::vector<reader::Char> &chars) {
             std::vector<reader::Char> k;
             for (const reader::Char &ch : chars)
-                if (ch.cp != ' ' && std::none_of(repaired.begin(), repaired.end(),
+                if (std::none_of(repaired.begin(), repaired.end(),
                                                  [&](const PlannedFinding *f) { return inside(ch, f->finding.bbox); }))
                     k.push_back(ch);
-            std::sort(k.begin(), k.end(), [](const reader::Char &x, const reader::Char &y) {
-                return std::tie(x.cp, x.y0, x.x0) < std::tie(y.cp, y.y0, y.x0);
-            });
             return k;
         };
-        const auto a = kept((*chars_a)[p]), b = kept((*chars_b)[p]);
-        std::size_t same = 0;
-        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            same += a[i].cp == b[i].cp && std::fabs(a[i].x0 - b[i].x0) <= 0.05 && std::fabs(a[i].y0 - b[i].y0) <= 0.05;
-        c.characters_changed += static_cast<int>(std::max(a.size(), b.size()) - same);
+        compare_kept(kept((*chars_a)[p]), kept((*chars_b)[p]), corrections, c.characters_changed, c.corrected);
 
         // The glyph keeps its box, which its finding rounded to a tenth.
         auto at_box = [](const reader::Char &ch, const Box &b) {

@@ -2,9 +2,10 @@
 
 // The repair of one real-world file, judged by MuPDF alone: every page of
 // the copy drawn pixel for pixel as the original's, every character where
-// the plan changed nothing the same in value and place, and each repaired
-// glyph reading as planned.
+// the plan changed nothing the same in value and place but those that it
+// corrects beyond the findings, and each repaired glyph reading as planned.
 
+#include "reading_compare.h"
 #include "repair.h"
 #include "scan.h"
 
@@ -15,9 +16,14 @@ namespace orvessa::corpus {
 struct RepairCheck {
     RepairReport report;
     int pages_drawn_otherwise = 0;
-    int characters_changed = 0;  // outside the repaired glyphs
+    int characters_changed = 0;  // outside the repaired glyphs and the corrections
+    int corrected = 0;           // characters read as the plan corrects them beyond the findings
     int misread = 0;             // repaired glyphs that do not read as planned
     double seconds = 0;          // plan and repair together
+    // What the copy may read otherwise in any reader: the repaired glyphs'
+    // texts, the texts named beyond the findings, and the glyphs whose old
+    // reading may go.
+    readers::Allowance allowance;
 };
 
 RepairCheck check_repair(const std::string &path, const std::string &out, const Findings &findings);

@@ -76,37 +76,71 @@ fz_document *open_counted(fz_context *ctx, const char *path, int &pages, std::st
 
 } // namespace
 
-std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
-                                                               Extraction how)
+
+// Every page's structured text handed to take(page, text) in turn, in a
+// context of its own; false when the file or a page cannot be read.
+template <typename Take>
+bool each_page_text(const std::string &path, std::string &error, int &pages, Take &&take,
+                    int flags = FZ_STEXT_PRESERVE_WHITESPACE)
 {
-    const int flags = how == Extraction::scan ? FZ_STEXT_PRESERVE_WHITESPACE : FZ_STEXT_CLIP | FZ_STEXT_ACCURATE_BBOXES;
     fz_context *ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     fz_set_warning_callback(ctx, nullptr, nullptr);
     fz_set_error_callback(ctx, nullptr, nullptr);
     fz_register_document_handlers(ctx);
-    int pages = 0;
     fz_document *doc = open_counted(ctx, path.c_str(), pages, error);
-    std::optional<std::vector<std::vector<Char>>> out;
-    if (doc)
-        out.emplace(static_cast<std::size_t>(pages));
-    for (int i = 0; out && i < pages; ++i) {
+    bool ok = doc != nullptr;
+    for (int i = 0; ok && i < pages; ++i) {
         fz_stext_page *text = page_text(ctx, doc, i, error, flags);
-        if (!text) {
-            out.reset();
-            break;
-        }
-        for (const fz_stext_block *b = text->first_block; b; b = b->next)
-            if (b->type == FZ_STEXT_BLOCK_TEXT)
-                for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
-                    for (const fz_stext_char *c = l->first_char; c; c = c->next) {
-                        const fz_rect r = fz_rect_from_quad(c->quad);
-                        (*out)[static_cast<std::size_t>(i)].push_back(
-                            {c->c, r.x0, r.y0, r.x1, r.y1, c->origin.x, c->origin.y});
-                    }
+        ok = text != nullptr;
+        if (text)
+            take(static_cast<std::size_t>(i), *text);
         fz_drop_stext_page(ctx, text);
     }
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
+    return ok;
+}
+
+std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
+                                                               Extraction how)
+{
+    const int flags = how == Extraction::scan ? FZ_STEXT_PRESERVE_WHITESPACE : FZ_STEXT_CLIP | FZ_STEXT_ACCURATE_BBOXES;
+    std::vector<std::vector<Char>> out;
+    int pages = 0;
+    const bool ok = each_page_text(path, error, pages, [&](std::size_t i, const fz_stext_page &text) {
+        out.resize(static_cast<std::size_t>(pages));
+        for (const fz_stext_block *b = text.first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_TEXT)
+                for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next)
+                    for (const fz_stext_char *c = l->first_char; c; c = c->next) {
+                        const fz_rect r = fz_rect_from_quad(c->quad);
+                        out[i].push_back({c->c, r.x0, r.y0, r.x1, r.y1, c->origin.x, c->origin.y});
+                    }
+    }, flags);
+    if (!ok)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(pages));
+    return out;
+}
+
+std::optional<std::vector<std::u32string>> lines_with_mupdf(const std::string &path, std::string &error)
+{
+    std::vector<std::u32string> out;
+    int pages = 0;
+    const bool ok = each_page_text(path, error, pages, [&](std::size_t i, const fz_stext_page &text) {
+        out.resize(static_cast<std::size_t>(pages));
+        for (const fz_stext_block *b = text.first_block; b; b = b->next)
+            if (b->type == FZ_STEXT_BLOCK_TEXT)
+                for (const fz_stext_line *l = b->u.t.first_line; l; l = l->next) {
+                    for (const fz_stext_char *c = l->first_char; c; c = c->next)
+                        if (c->c >= 0 && c->c <= 0x10FFFF)
+                            out[i].push_back(static_cast<char32_t>(c->c));
+                    out[i].push_back(U'\n');
+                }
+    });
+    if (!ok)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(pages));
     return out;
 }
 

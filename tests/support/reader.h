@@ -39,6 +39,10 @@ enum class Extraction { scan, text_output };
 std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
                                                                Extraction how = Extraction::scan);
 
+// Every page's text as MuPDF's extraction gives it with the scan's options,
+// each line ending in '\n'.
+std::optional<std::vector<std::u32string>> lines_with_mupdf(const std::string &path, std::string &error);
+
 // Every page drawn as MuPDF's draw device prints it (annotations included),
 // in gray, at zoom times 72 dpi.
 struct Raster {

@@ -291,18 +291,26 @@ void RepairTest::repair_message_data()
 {
     QTest::addColumn<int>("repaired");
     QTest::addColumn<int>("left");
+    QTest::addColumn<int>("corrected");
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("all repaired") << 12 << 0 << "✅" << "12 símbolo(s) reparados  →  report_fixed.pdf";
-    QTest::newRow("some left") << 10 << 2 << "⚠️" << "10 símbolo(s) reparados  →  report_fixed.pdf  ·  2 sin reparar";
-    QTest::newRow("none repaired") << 0 << 3 << "⚠️" << "0 símbolo(s) reparados  →  report_fixed.pdf  ·  3 sin reparar";
+    QTest::newRow("all repaired") << 12 << 0 << 0 << "✅" << "12 símbolo(s) reparados  →  report_fixed.pdf";
+    QTest::newRow("some left") << 10 << 2 << 0 << "⚠️" << "10 símbolo(s) reparados  →  report_fixed.pdf  ·  2 sin reparar";
+    QTest::newRow("none repaired") << 0 << 3 << 0 << "⚠️" << "0 símbolo(s) reparados  →  report_fixed.pdf  ·  3 sin reparar";
+    QTest::newRow("corrected beyond") << 29 << 0 << 172 << "✅"
+                                      << "29 símbolo(s) reparados  →  report_fixed.pdf  ·  172 caracteres corregidos "
+                                         "más allá de los hallazgos";
+    QTest::newRow("one corrected, some left") << 3 << 1 << 1 << "⚠️"
+                                              << "3 símbolo(s) reparados  →  report_fixed.pdf  ·  1 sin reparar  ·  "
+                                                 "1 carácter corregido más allá de los hallazgos";
 }
 
 void RepairTest::repair_message()
 {
     QFETCH(int, repaired);
     QFETCH(int, left);
+    QFETCH(int, corrected);
     QFETCH(QString, icon);
     QFETCH(QString, status);
     testing::TempDir dir;
@@ -311,8 +319,9 @@ void RepairTest::repair_message()
     app._done_analysis(synthetic_findings(repaired + left), app.load_id());
     app._done_plan(synthetic_plan(repaired + left, repaired + left), app.load_id());
     app.repair_btn->click();
-    app._done_repair(RepairReport{repaired, left, left, 0, {}, 1}, QStringLiteral("/docs/report_fixed.pdf"),
-                     app.load_id());
+    RepairReport report{repaired, left, left, 0, {}, 1};
+    report.corrected_beyond_findings = corrected;
+    app._done_repair(report, QStringLiteral("/docs/report_fixed.pdf"), app.load_id());
     QCOMPARE(app.status_icon_lbl->text(), icon);
     QCOMPARE(app.status_lbl->text(), status);
     QVERIFY(placed(app.open_btn));

@@ -14,6 +14,10 @@ Needs Debian's python3-fonttools. Each font holds just what a test checks:
                 Unicode map from its glyph names, which must not count.
   names.pfa     Type 1 with its eexec part in hex,
   names.t1      and in binary, as a PDF's FontFile mostly holds it.
+  pieces.t1     Type 1 with A, B, a glyph named parenlefttp (MuPDF reads the
+                name as private use, TeX's list as U+239B) and one named dot
+                (no list knows it), for the tests that read repaired copies
+                with other readers.
 """
 import os
 
@@ -172,7 +176,30 @@ def cid_keyed_cff():
     return font.getTableData('CFF ')
 
 
-def type1(hex_eexec):
+TINY_NAMES = {
+    '.notdef': [0, 250, 'hsbw', 'endchar'],
+    'space': [0, 278, 'hsbw', 'endchar'],
+    'A': [100, 667, 'hsbw', 0, 0, 'rmoveto', 400, 0, 'rlineto', -200, 600, 'rlineto',
+          'closepath', 'endchar'],
+    'dot': [0, 300, 'hsbw', 250, 250, 'rmoveto', 0, 0, 'rlineto', 'closepath', 'endchar'],
+}
+
+TINY_PIECES = {
+    '.notdef': [0, 250, 'hsbw', 'endchar'],
+    'space': [0, 278, 'hsbw', 'endchar'],
+    'A': [100, 667, 'hsbw', 0, 0, 'rmoveto', 400, 0, 'rlineto', -200, 600, 'rlineto',
+          'closepath', 'endchar'],
+    'B': [100, 600, 'hsbw', 0, 0, 'rmoveto', 400, 0, 'rlineto', 0, 600, 'rlineto', -400, 0, 'rlineto',
+          'closepath', 'endchar'],
+    'parenlefttp': [100, 500, 'hsbw', 200, 0, 'rmoveto', 100, 0, 'rlineto', 0, 700, 'rlineto', -100, 0,
+                    'rlineto', 'closepath', 'endchar'],
+    'dot': [0, 300, 'hsbw', 100, 100, 'rmoveto', 100, 0, 'rlineto', 0, 100, 'rlineto', -100, 0,
+            'rlineto', 'closepath', 'endchar'],
+}
+
+
+def type1(hex_eexec, name='Tiny-Names', glyphs=TINY_NAMES, encoding=(' dup 32 /space put dup 65 /A put'
+                                                                       ' dup 66 /dot put')):
     def charstring(program):
         code = T1CharString(program=program).getBytecode() if hasattr(
             T1CharString, 'getBytecode') else None
@@ -182,37 +209,30 @@ def type1(hex_eexec):
             code = t1.bytecode
         return eexec.encrypt(b'\0\0\0\0' + code, 4330)[0]
 
-    glyphs = {
-        '.notdef': [0, 250, 'hsbw', 'endchar'],
-        'space': [0, 278, 'hsbw', 'endchar'],
-        'A': [100, 667, 'hsbw', 0, 0, 'rmoveto', 400, 0, 'rlineto', -200, 600, 'rlineto',
-              'closepath', 'endchar'],
-        'dot': [0, 300, 'hsbw', 250, 250, 'rmoveto', 0, 0, 'rlineto', 'closepath', 'endchar'],
-    }
     private = [b'dup /Private 8 dict dup begin', b'/RD{string currentfile exch readstring pop}executeonly def',
                b'/ND{noaccess def}executeonly def', b'/NP{noaccess put}executeonly def',
                b'/lenIV 4 def', b'/BlueValues [] def', b'/MinFeature {16 16} def',
                b'/password 5839 def', b'/Subrs 0 array', b'2 index /CharStrings %d dict dup begin' % len(glyphs)]
     body = b'\n'.join(private) + b'\n'
-    for name, program in glyphs.items():
+    for glyph, program in glyphs.items():
         data = charstring(program)
-        body += b'/%s %d RD ' % (name.encode(), len(data)) + data + b' ND\n'
+        body += b'/%s %d RD ' % (glyph.encode(), len(data)) + data + b' ND\n'
     body += b'end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n'
     body += b'mark currentfile closefile\n'
     encrypted = eexec.encrypt(b'\0\0\0\0' + body, 55665)[0]
-    clear = b'''%!PS-AdobeFont-1.0: Tiny-Names 001.000
+    clear = ('''%!PS-AdobeFont-1.0: {0} 001.000
 12 dict begin
-/FontInfo 2 dict dup begin /FullName (Tiny Names) readonly def end readonly def
-/FontName /Tiny-Names def
-/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for
-dup 32 /space put dup 65 /A put dup 66 /dot put readonly def
+/FontInfo 2 dict dup begin /FullName ({1}) readonly def end readonly def
+/FontName /{0} def
+/Encoding 256 array 0 1 255 {{1 index exch /.notdef put}} for
+{2} readonly def'''.format(name, name.replace('-', ' '), encoding.strip()) + '''
 /PaintType 0 def
 /FontType 1 def
 /FontMatrix [0.001 0 0 0.001 0 0] readonly def
 /FontBBox {0 0 600 700} readonly def
 currentdict end
 currentfile eexec
-'''
+''').encode()
     if hex_eexec:
         hexed = encrypted.hex()
         encrypted = '\n'.join(hexed[i:i + 64] for i in range(0, len(hexed), 64)).encode()
@@ -230,6 +250,8 @@ def main():
     write(cid_keyed_cff(), 'cid.cff')
     write(type1(hex_eexec=True), 'names.pfa')
     write(type1(hex_eexec=False), 'names.t1')
+    write(type1(hex_eexec=False, name='Tiny-Pieces', glyphs=TINY_PIECES,
+                encoding='dup 32 /space put dup 65 /A put dup 66 /B put'), 'pieces.t1')
 
 
 if __name__ == '__main__':
