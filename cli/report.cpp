@@ -47,6 +47,25 @@ constexpr RepairSource kSources[] = {RepairSource::glyph_name, RepairSource::fon
                                      RepairSource::symbol_table, RepairSource::blank_space,
                                      RepairSource::recognised};
 
+// Every reason a finding stays in a cleaned copy.
+constexpr RemainingReason kReasons[] = {RemainingReason::no_glyph, RemainingReason::not_reached,
+                                        RemainingReason::would_change_page, RemainingReason::page_restored};
+
+std::string reason_text(RemainingReason reason)
+{
+    switch (reason) {
+    case RemainingReason::no_glyph:
+        return "sin glifo";
+    case RemainingReason::not_reached:
+        return "fuera del alcance del filtro";
+    case RemainingReason::would_change_page:
+        return "cambiarían el resto de su página";
+    case RemainingReason::page_restored:
+        return "en páginas sin cambios";
+    }
+    return "";
+}
+
 } // namespace
 
 std::string beyond_findings_text(int n)
@@ -85,18 +104,33 @@ std::string clean_line(const std::string &file, const std::string &output,
                        const CleanReport &report, bool json)
 {
     const auto number = [](int n) { return std::to_string(n); };
+    const auto count = [&](RemainingReason r) {
+        const auto it = report.remaining_reasons.find(r);
+        return it == report.remaining_reasons.end() ? 0 : it->second;
+    };
     if (json) {
+        JsonObject reasons;
+        for (const RemainingReason r : kReasons)
+            reasons.number(remaining_key(r), count(r));
         return JsonObject()
             .string("file", file)
             .string("output", output)
             .number("removed", report.removed)
             .number("remaining", report.remaining)
+            .raw("remaining_reasons", reasons.str())
             .raw("pages_restored", "[" + join(report.pages_restored, ",", number) + "]")
             .str();
     }
     std::string line = file + ": " + number(report.removed) + " símbolo(s) eliminado(s)";
-    if (report.remaining > 0)
+    if (report.remaining > 0) {
         line += ", " + number(report.remaining) + " restante(s)";
+        std::string why;
+        for (const RemainingReason r : kReasons)
+            if (count(r) > 0)
+                why += (why.empty() ? "" : ", ") + number(count(r)) + " " + reason_text(r);
+        if (!why.empty())
+            line += " (" + why + ")";
+    }
     if (!report.pages_restored.empty())
         line += ", página(s) sin cambios: " + join(report.pages_restored, ", ", number);
     return line + "  →  " + output;

@@ -1,5 +1,7 @@
 #include "clean.h"
 
+#include "clean_filter.h"
+#include "clean_narrow.h"
 #include "format.h"
 #include "mupdf.h"
 #include "page_check.h"
@@ -40,112 +42,6 @@ std::vector<PageGroup> group_by_page(const Findings &findings)
         groups[it->second].indexes.push_back(i);
     }
     return groups;
-}
-
-// What the content filter consults for every glyph it meets: the pen
-// position and code point of each finding of the page, in PDF space.
-struct FilterState {
-    struct Target {
-        fz_point origin;
-        int codepoint;
-    };
-    std::vector<Target> targets;
-    const CleanOptions *options;
-};
-
-bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
-{
-    const fz_point o = fz_transform_point(fz_make_point(0, 0), fz_concat(trm, ctm));
-    return std::any_of(st.targets.begin(), st.targets.end(), [&](const FilterState::Target &t) {
-        // The filter reads a ToUnicode value of U+0000 as U+FFFD.
-        const bool same_code = t.codepoint == cp || (t.codepoint == 0 && cp == 0xFFFD);
-        return same_code && std::fabs(t.origin.x - o.x) <= kPlaceTolerance &&
-               std::fabs(t.origin.y - o.y) <= kPlaceTolerance;
-    });
-}
-
-// A glyph goes only when it is the glyph of a finding: drawn where the
-// scan found it, with the code point the scan reported. A neighbour, or a
-// corrupt glyph that the scan did not report (one under an /ActualText, say),
-// stays.
-int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm, fz_rect)
-{
-    const auto &st = *static_cast<const FilterState *>(opaque);
-    if (ucslen != 1)
-        return 0;
-    const int cp = ucsbuf[0];
-    if (st.options->also_remove && st.options->also_remove(cp))
-        return 1;
-    return cp >= 0 && is_garbage_char(static_cast<char32_t>(cp)) && is_target(st, cp, trm, ctm);
-}
-
-fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
-{
-    fz_matrix ctm;
-    pdf_page_transform(ctx, page, nullptr, &ctm);
-    return ctm;
-}
-
-pdf_obj *kept_resources(fz_context *ctx, pdf_page *page)
-{
-    return pdf_keep_obj(ctx, pdf_page_resources(ctx, page));
-}
-
-// The filter gives the page new resources with only what its content uses.
-// What else the page had goes back in: MuPDF, for one, draws a page whose
-// resources use transparency inside a group of its own, and pixels drawn in
-// a group differ by rounding from pixels drawn without.
-void keep_unused_resources(fz_context *ctx, pdf_page *page, pdf_obj *old)
-{
-    pdf_obj *now = pdf_dict_get(ctx, page->obj, PDF_NAME(Resources));
-    if (!pdf_is_dict(ctx, old) || !pdf_is_dict(ctx, now) || old == now)
-        return;
-    for (int i = 0, n = pdf_dict_len(ctx, old); i < n; ++i) {
-        pdf_obj *kind = pdf_dict_get_key(ctx, old, i);
-        pdf_obj *entries = pdf_dict_get_val(ctx, old, i);
-        pdf_obj *have = pdf_dict_get(ctx, now, kind);
-        if (!have) {
-            pdf_dict_put(ctx, now, kind, entries);
-        } else if (pdf_is_dict(ctx, entries) && pdf_is_dict(ctx, have)) {
-            for (int j = 0, m = pdf_dict_len(ctx, entries); j < m; ++j)
-                if (!pdf_dict_get(ctx, have, pdf_dict_get_key(ctx, entries, j)))
-                    pdf_dict_put(ctx, have, pdf_dict_get_key(ctx, entries, j), pdf_dict_get_val(ctx, entries, j));
-        }
-    }
-}
-
-// Redacts the group's findings on its page: the page's content, and every
-// form it draws (as a new instance for this page alone), is filtered anew
-// without the glyph of each finding. origins are where the scan found each
-// finding's glyph, in the order of the group. No redaction annotation is
-// made: the filter is given the glyphs themselves, and marks that were only
-// made to be deleted again would cost the save time quadratic in their
-// number.
-void clean_page(fz_context *ctx, pdf_document *doc, const PageGroup &group, const std::vector<fz_point> &origins,
-                const CleanOptions &options)
-{
-    const mu::Page page = mu::load_page(ctx, doc, group.page - 1);
-
-    // The filter works in PDF space, the scan in MuPDF's page space.
-    const fz_matrix to_pdf = fz_invert_matrix(mu::call(ctx, page_ctm, page.get()));
-    FilterState state{{}, &options};
-    for (std::size_t i = 0; i < group.findings.size() && i < origins.size(); ++i)
-        if (std::isfinite(origins[i].x))
-            state.targets.push_back({fz_transform_point(origins[i], to_pdf), group.findings[i]->codepoint});
-
-    pdf_sanitize_filter_options sanitize{};
-    sanitize.opaque = &state;
-    sanitize.text_filter = text_filter;
-    pdf_filter_factory factories[2] = {{pdf_new_sanitize_filter, &sanitize}, {nullptr, nullptr}};
-    pdf_filter_options filter{};
-    filter.recurse = 0;         // patterns, soft masks and Type 3 glyphs stay as they are
-    filter.instance_forms = 1;  // a form is filtered as a new instance for this page only
-    filter.ascii = 1;
-    filter.filters = factories;
-    pdf_filter_options *fp = &filter;
-    const auto old_resources = mu::own<mu::Obj>(ctx, kept_resources, page.get());
-    mu::call(ctx, pdf_filter_page_contents, doc, page.get(), fp);
-    mu::call(ctx, keep_unused_resources, page.get(), old_resources.get());
 }
 
 // Where the scan found each finding's glyph: the reading of the page is
@@ -201,8 +97,24 @@ bool page_loads(fz_context *ctx, pdf_document *doc, int index)
 // and draws as the original does, apart from the glyphs that went.
 struct Attempt {
     std::set<int> keep;  // pages left untouched
+    // Pages whose filtered copy failed once with all its glyphs gone: by
+    // finding of the page, the glyphs that stay so that it passes.
+    std::map<int, std::vector<bool>> kept;
+    std::map<int, std::vector<bool>> targeted;  // by finding of the page: whether it had a glyph to take
     int garbage = 4;
 };
+
+const std::vector<bool> &flags_of(const std::map<int, std::vector<bool>> &m, int page)
+{
+    static const std::vector<bool> none;
+    const auto it = m.find(page);
+    return it == m.end() ? none : it->second;
+}
+
+bool flag(const std::vector<bool> &v, std::size_t i)
+{
+    return i < v.size() && v[i];
+}
 
 enum class Verdict { committed, lost_text, lost_pages };
 
@@ -232,7 +144,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     }
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))
-            clean_page(ctx, doc.get(), groups[i], origins[i], options);
+            attempt.targeted[groups[i].page] = redact_page(ctx, doc.get(), groups[i].page, groups[i].findings,
+                                                           origins[i], flags_of(attempt.kept, groups[i].page), options);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = attempt.garbage;
@@ -240,7 +153,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     std::string change;
     for (const PageGroup &g : groups)
         if (!attempt.keep.count(g.page))
-            for (const Finding *f : g.findings)
+            for (std::size_t k = 0; k < g.findings.size(); ++k)
+                if (const Finding *f = g.findings[k]; !flag(flags_of(attempt.kept, g.page), k))
                 change += std::to_string(f->page) + " " + std::to_string(f->codepoint) + " " + format_fixed(f->bbox.x0, 1) +
                           " " + format_fixed(f->bbox.y0, 1) + "\n";
     PendingFile pending(output_path);
@@ -299,13 +213,40 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             // save itself, not by the redaction.
             if (attempt.keep.count(group.page))
                 return Verdict::lost_pages;
-            attempt.keep.insert(group.page);
+            // The glyphs whose removal the page cannot take stay; a page the
+            // filter cannot write stays whole. A page that passed so in
+            // memory and fails once saved was changed by the save: renumbered
+            // objects gave a page's transparency group another colour space
+            // (doclingparse-ligatures_01.pdf). The save keeps the numbers
+            // before the page is given up.
+            if (!attempt.kept.count(group.page)) {
+                if (auto keep = glyphs_to_keep(input_path, group.page, group.findings, origins[i], options))
+                    attempt.kept[group.page] = std::move(*keep);
+                else
+                    attempt.keep.insert(group.page);
+            } else if (attempt.garbage > 1) {
+                attempt.garbage = 1;
+            } else {
+                attempt.keep.insert(group.page);
+            }
             lost = true;
             continue;
         }
         report.remaining += compared[i]->remaining;
-        if (attempt.keep.count(group.page))
+        const bool whole = attempt.keep.count(group.page) > 0;
+        if (whole)
             report.pages_restored.push_back(group.page);
+        const std::vector<bool> &kept = flags_of(attempt.kept, group.page);
+        const std::vector<bool> &targeted = flags_of(attempt.targeted, group.page);
+        for (std::size_t k = 0; k < compared[i]->remains.size(); ++k) {
+            if (!compared[i]->remains[k])
+                continue;
+            const RemainingReason why = whole              ? RemainingReason::page_restored
+                                        : flag(kept, k)     ? RemainingReason::would_change_page
+                                        : !flag(targeted, k) ? RemainingReason::no_glyph
+                                                             : RemainingReason::not_reached;
+            ++report.remaining_reasons[why];
+        }
     }
     if (lost)
         return Verdict::lost_text;
@@ -314,6 +255,21 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 }
 
 } // namespace
+
+std::string_view remaining_key(RemainingReason reason)
+{
+    switch (reason) {
+    case RemainingReason::no_glyph:
+        return "no_glyph";
+    case RemainingReason::not_reached:
+        return "not_reached";
+    case RemainingReason::would_change_page:
+        return "would_change_page";
+    case RemainingReason::page_restored:
+        return "page_restored";
+    }
+    return "no_glyph";
+}
 
 CleanReport clean_pdf_checked(const std::string &input_path, const std::string &output_path,
                               const Findings &findings, const CleanOptions &options)

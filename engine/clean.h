@@ -3,10 +3,23 @@
 #include "scan.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvessa {
+
+// Why a finding is still in a cleaned copy.
+enum class RemainingReason {
+    no_glyph,           // a character no glyph carries: one an /ActualText gives beyond its glyphs
+    not_reached,        // its glyph is where the filter does not go: a pattern, a Type 3 procedure, a mask
+    would_change_page,  // taking its glyph would change how the rest of its page reads or draws
+    page_restored,      // its page keeps its content whole: its filtered copy did not pass the check
+};
+
+// The key of a reason in the command line's JSON: "no_glyph", ...
+std::string_view remaining_key(RemainingReason reason);
 
 // What the copy really holds, found by re-reading every page that had
 // findings. removed + remaining == number of findings given.
@@ -16,6 +29,8 @@ struct CleanReport {
     // Pages whose original content was put back because the redaction would
     // have lost characters that were not flagged; ascending, 1-based.
     std::vector<int> pages_restored;
+    // The remaining findings by why they stayed; they add up to remaining.
+    std::map<RemainingReason, int> remaining_reasons;
 };
 
 struct CleanOptions {

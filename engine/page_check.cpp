@@ -153,7 +153,8 @@ PageComparison compare_cleaned_page(const PageReading &before, const PageReading
     std::vector<BoxKey> removed;
     for (const Finding &f : findings) {
         const BoxKey box = key_of(f.bbox);
-        if (take(in_copy, f.codepoint, box)) {
+        r.remains.push_back(take(in_copy, f.codepoint, box));
+        if (r.remains.back()) {
             ++r.remaining;
             take(in_original, f.codepoint, box);
         } else {

@@ -17,6 +17,7 @@ struct PageComparison {
     int added = 0;         // characters or corrupt symbols the original did not have
     int redrawn = 0;       // drawing operations that differ, outside the removed glyphs
     std::vector<fz_rect> removed_ink;  // where the removed glyphs had put ink
+    std::vector<bool> remains;         // by finding given: whether the copy still holds it
 };
 
 // A cleaned page: every visible character that was not removed must be in

@@ -1,5 +1,7 @@
 #include "symbol_fonts.h"
 
+#include "format.h"
+
 #include "scan.h"
 #include "tables/symbol_font_table.h"
 
@@ -9,17 +11,6 @@
 
 namespace orvessa {
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // #20 and the like, as a PDF name writes a byte.
 std::string unescape_name(std::string_view name)

@@ -131,7 +131,9 @@ TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
     const Json j = parse_json(run.out_lines()[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "removed", "remaining",
-                                                "pages_restored"}));
+                                                "remaining_reasons", "pages_restored"}));
+    EXPECT_EQ(j["remaining_reasons"].keys,
+              (std::vector<std::string>{"no_glyph", "not_reached", "would_change_page", "page_restored"}));
     EXPECT_EQ(j["file"].str(), path);
     EXPECT_EQ(j["output"].str(), dir.file("informe.v2_clean.pdf"));
     EXPECT_EQ(j["output"].str(), clean_output_path(path));

@@ -34,7 +34,7 @@ void take(App &app, Step step, const testing::TempDir &dir)
     case Step::PlanSome: return app._done_plan(synthetic_plan(3, 2), load);
     case Step::PlanFails: return app._fail_plan(QStringLiteral("boom"), load);
     case Step::Clean: return app.clean_btn->click();
-    case Step::Cleaned: return app._done_clean(CleanReport{3, 0, {}}, QStringLiteral("/x/report_clean.pdf"), load);
+    case Step::Cleaned: return app._done_clean(CleanReport{3, 0, {}, {}}, QStringLiteral("/x/report_clean.pdf"), load);
     case Step::Repair: return app.repair_btn->click();
     case Step::Repaired: return app._done_repair(RepairReport{2, 1, 1, 0, {}, 1}, QStringLiteral("/x/report_fixed.pdf"), load);
     case Step::Fails: return app._show_error(QStringLiteral("boom"), load);

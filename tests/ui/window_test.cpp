@@ -207,7 +207,7 @@ void WindowTest::actions_share_the_row()
     if (state == 1)
         app._done_analysis({}, app.load_id());
     if (state == 2)
-        app._done_clean(CleanReport{1, 0, {}}, QStringLiteral("/x/a_clean.pdf"), app.load_id());
+        app._done_clean(CleanReport{1, 0, {}, {}}, QStringLiteral("/x/a_clean.pdf"), app.load_id());
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     app.resize(width, 680);

@@ -345,7 +345,7 @@ void WorkflowTest::stale_results_dropped()
     const QStringList b_state = snapshot(app) << app.status_lbl->text();
     app._done_analysis(synthetic_findings(5), a);
     app._show_error(QStringLiteral("boom"), a);
-    app._done_clean(CleanReport{5, 0, {}}, QStringLiteral("/x/a_clean.pdf"), a);
+    app._done_clean(CleanReport{5, 0, {}, {}}, QStringLiteral("/x/a_clean.pdf"), a);
     QCOMPARE(snapshot(app) << app.status_lbl->text(), b_state);
     QVERIFY(!placed(app.open_btn));
 
@@ -392,7 +392,7 @@ void WorkflowTest::clean_message()
     QFETCH(QString, icon);
     QFETCH(QString, status);
     App app;
-    app._done_clean(CleanReport{removed, remaining, {}}, QStringLiteral("/docs/report_clean.pdf"), app.load_id());
+    app._done_clean(CleanReport{removed, remaining, {}, {}}, QStringLiteral("/docs/report_clean.pdf"), app.load_id());
     QCOMPARE(app.status_icon_lbl->text(), icon);
     QCOMPARE(app.status_lbl->text(), status);
     QVERIFY(placed(app.open_btn));

@@ -1,0 +1,136 @@
+#include "clean_filter.h"
+
+#include "actual_text.h"
+#include "draw_record.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvessa {
+
+namespace {
+
+// What the content filter consults for every glyph it meets: the pen
+// position and code point of each finding of the page, in PDF space.
+struct FilterState {
+    struct Target {
+        fz_point origin;
+        int codepoint;
+        // An /ActualText gave its character, and was dropped: the glyph
+        // now reads as itself.
+        bool any_reading = false;
+    };
+    std::vector<Target> targets;
+    const CleanOptions *options;
+};
+
+bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
+{
+    const fz_point o = fz_transform_point(fz_make_point(0, 0), fz_concat(trm, ctm));
+    return std::any_of(st.targets.begin(), st.targets.end(), [&](const FilterState::Target &t) {
+        // The filter reads a ToUnicode value of U+0000 as U+FFFD.
+        const bool same_code = t.codepoint == cp || (t.codepoint == 0 && cp == 0xFFFD) || t.any_reading;
+        return same_code && std::fabs(t.origin.x - o.x) <= kPlaceTolerance &&
+               std::fabs(t.origin.y - o.y) <= kPlaceTolerance;
+    });
+}
+
+// A glyph goes only when it is the glyph of a finding: drawn where the
+// scan found it, with the code point the scan reported. A neighbour, or a
+// corrupt glyph that the scan did not report (one under an /ActualText, say),
+// stays.
+int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm, fz_rect)
+{
+    const auto &st = *static_cast<const FilterState *>(opaque);
+    if (ucslen != 1)
+        return 0;
+    const int cp = ucsbuf[0];
+    if (st.options->also_remove && st.options->also_remove(cp))
+        return 1;
+    return cp >= 0 && is_target(st, cp, trm, ctm);
+}
+
+fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
+{
+    fz_matrix ctm;
+    pdf_page_transform(ctx, page, nullptr, &ctm);
+    return ctm;
+}
+
+pdf_obj *kept_resources(fz_context *ctx, pdf_page *page)
+{
+    return pdf_keep_obj(ctx, pdf_page_resources(ctx, page));
+}
+
+// The filter gives the page new resources with only what its content uses.
+// What else the page had goes back in: MuPDF, for one, draws a page whose
+// resources use transparency inside a group of its own, and pixels drawn in
+// a group differ by rounding from pixels drawn without.
+void keep_unused_resources(fz_context *ctx, pdf_page *page, pdf_obj *old)
+{
+    pdf_obj *now = pdf_dict_get(ctx, page->obj, PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, old) || !pdf_is_dict(ctx, now) || old == now)
+        return;
+    for (int i = 0, n = pdf_dict_len(ctx, old); i < n; ++i) {
+        pdf_obj *kind = pdf_dict_get_key(ctx, old, i);
+        pdf_obj *entries = pdf_dict_get_val(ctx, old, i);
+        pdf_obj *have = pdf_dict_get(ctx, now, kind);
+        if (!have) {
+            pdf_dict_put(ctx, now, kind, entries);
+        } else if (pdf_is_dict(ctx, entries) && pdf_is_dict(ctx, have)) {
+            for (int j = 0, m = pdf_dict_len(ctx, entries); j < m; ++j)
+                if (!pdf_dict_get(ctx, have, pdf_dict_get_key(ctx, entries, j)))
+                    pdf_dict_put(ctx, have, pdf_dict_get_key(ctx, entries, j), pdf_dict_get_val(ctx, entries, j));
+        }
+    }
+}
+
+} // namespace
+
+// No redaction annotation is made: the filter is given the glyphs
+// themselves, and marks that were only made to be deleted again would cost
+// the save time quadratic in their number.
+std::vector<bool> redact_page(fz_context *ctx, pdf_document *doc, int page_number,
+                              const std::vector<const Finding *> &findings, const std::vector<fz_point> &origins,
+                              const std::vector<bool> &keep, const CleanOptions &options)
+{
+    // Characters that an /ActualText of nothing but corrupt ones gave go
+    // with it, and so do the glyphs it put them on.
+    const bool dropped = drop_page_flagged_actual_text(ctx, doc, page_number - 1) > 0;
+    const mu::Page page = mu::load_page(ctx, doc, page_number - 1);
+
+    // The filter works in PDF space, the scan in MuPDF's page space.
+    const fz_matrix to_pdf = fz_invert_matrix(mu::call(ctx, page_ctm, page.get()));
+    FilterState state{{}, &options};
+    std::vector<bool> targeted(findings.size(), false);
+    for (std::size_t i = 0; i < findings.size() && i < origins.size(); ++i) {
+        const Finding &f = *findings[i];
+        if ((i < keep.size() && keep[i]) || !std::isfinite(origins[i].x) ||
+            !is_garbage_char(static_cast<char32_t>(f.codepoint)))
+            continue;
+        // One the text device put after the glyphs, with no width, has none.
+        const bool glyph_wide = f.bbox.x1 - f.bbox.x0 > 0 && f.bbox.y1 - f.bbox.y0 > 0;
+        if (!dropped || glyph_wide) {
+            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f.codepoint, dropped});
+            targeted[i] = true;
+        }
+    }
+
+    pdf_sanitize_filter_options sanitize{};
+    sanitize.opaque = &state;
+    sanitize.text_filter = text_filter;
+    pdf_filter_factory factories[2] = {{pdf_new_sanitize_filter, &sanitize}, {nullptr, nullptr}};
+    pdf_filter_options filter{};
+    filter.recurse = 0;         // patterns, soft masks and Type 3 glyphs stay as they are
+    filter.instance_forms = 1;  // a form is filtered as a new instance for this page only
+    filter.ascii = 1;
+    filter.filters = factories;
+    pdf_filter_options *fp = &filter;
+    const auto old_resources = mu::own<mu::Obj>(ctx, kept_resources, page.get());
+    mu::call(ctx, pdf_filter_page_contents, doc, page.get(), fp);
+    mu::call(ctx, keep_unused_resources, page.get(), old_resources.get());
+    return targeted;
+}
+
+
+} // namespace orvessa
