@@ -66,6 +66,42 @@ std::string reason_text(RemainingReason reason)
     return "";
 }
 
+// Why a font or page was left out: its copy failed the check.
+constexpr const char *kLeftReason = "reads_otherwise";
+
+std::string fonts_left_json(const RepairReport &report)
+{
+    std::string out = "[";
+    for (const auto &[object, name] : report.fonts_left) {
+        JsonObject o;
+        o.string("font", name).number("object", object).string("reason", kLeftReason);
+        out += (out.size() > 1 ? "," : "") + o.str();
+    }
+    for (const int page : report.actual_text_pages_left) {
+        JsonObject o;
+        o.string("actual_text_page", std::to_string(page)).string("reason", kLeftReason);
+        out += (out.size() > 1 ? "," : "") + o.str();
+    }
+    return out + "]";
+}
+
+std::string fonts_left_text(const RepairReport &report)
+{
+    std::string names;
+    for (const auto &[object, name] : report.fonts_left)
+        names += (names.empty() ? "" : ", ") + (name.empty() ? "objeto " + std::to_string(object) : name);
+    std::string line;
+    if (!report.fonts_left.empty())
+        line = std::to_string(report.fonts_left.size()) + " fuente(s) sin cambiar (" + names + ")";
+    if (!report.actual_text_pages_left.empty()) {
+        std::string pages;
+        for (const int p : report.actual_text_pages_left)
+            pages += (pages.empty() ? "" : ", ") + std::to_string(p);
+        line += (line.empty() ? "" : ", ") + std::string("/ActualText sin cambiar en la(s) página(s) ") + pages;
+    }
+    return line + ": la copia no se leería como el original";
+}
+
 } // namespace
 
 std::string beyond_findings_text(int n)
@@ -154,6 +190,7 @@ std::string repair_line(const std::string &file, const std::string &output,
             .raw("by_source", by_source.str())
             .number("fonts_changed", report.fonts_changed)
             .number("corrected_beyond_findings", report.corrected_beyond_findings)
+            .raw("fonts_left", fonts_left_json(report))
             .str();
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
@@ -163,6 +200,8 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + number(report.left) + " sin reparar";
     if (report.corrected_beyond_findings > 0)
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
+    if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
+        line += ", " + fonts_left_text(report);
     return line + "  →  " + output;
 }
 

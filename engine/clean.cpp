@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -91,15 +92,41 @@ bool page_loads(fz_context *ctx, pdf_document *doc, int index)
     }
 }
 
+// Whether some glyph drawn at each finding's pen reads as its character:
+// one that an /ActualText gave is no glyph's own.
+std::vector<bool> glyph_carried(const DrawRecord &draw, const std::vector<Finding> &findings,
+                                const std::vector<fz_point> &origins)
+{
+    const auto cell = [](float v) { return std::lround(v / kPlaceTolerance); };
+    std::set<std::tuple<long, long, int>> at;
+    for (const DrawOp &op : draw.ops)
+        if (op.kind == DrawOp::Kind::glyph)
+            at.emplace(cell(op.m[4]), cell(op.m[5]), op.ucs);
+    std::vector<bool> out(findings.size(), false);
+    for (std::size_t k = 0; k < findings.size() && k < origins.size(); ++k) {
+        if (!std::isfinite(origins[k].x))
+            continue;
+        const int cp = findings[k].codepoint;
+        for (long dx = -1; dx <= 1 && !out[k]; ++dx)
+            for (long dy = -1; dy <= 1 && !out[k]; ++dy) {
+                const long x = cell(origins[k].x) + dx, y = cell(origins[k].y) + dy;
+                out[k] = at.contains({x, y, cp}) || (cp == 0 && at.contains({x, y, 0xFFFD}));
+            }
+    }
+    return out;
+}
+
 // One pass: redact every page with findings except those to keep as they
 // are, write the copy to a temporary file and read it back. The copy is
 // committed only when it has every page and each page with findings reads
 // and draws as the original does, apart from the glyphs that went.
 struct Attempt {
     std::set<int> keep;  // pages left untouched
-    // Pages whose filtered copy failed once with all its glyphs gone: by
-    // finding of the page, the glyphs that stay so that it passes.
-    std::map<int, std::vector<bool>> kept;
+    // By page: what of its findings stays. Nothing, but on a page whose
+    // filtered copy failed once with all its glyphs gone.
+    std::map<int, PageKeep> kept;
+    std::set<int> narrowed;
+    bool actual_text_read = false;              // kept[].from_actual_text is known
     std::map<int, std::vector<bool>> targeted;  // by finding of the page: whether it had a glyph to take
     int garbage = 4;
 };
@@ -114,6 +141,11 @@ const std::vector<bool> &flags_of(const std::map<int, std::vector<bool>> &m, int
 bool flag(const std::vector<bool> &v, std::size_t i)
 {
     return i < v.size() && v[i];
+}
+
+bool stays(const PageKeep &keep, std::size_t i)
+{
+    return flag(keep.from_actual_text, i) ? keep.actual_text_stays : flag(keep.glyphs, i);
 }
 
 enum class Verdict { committed, lost_text, lost_pages };
@@ -142,10 +174,16 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
                                                                 groups[i]);
                                });
     }
+    if (!attempt.actual_text_read) {
+        attempt.actual_text_read = true;
+        const mu::Document scratch = mu::open_pdf(ctx, input_path.c_str());
+        for (const PageGroup &g : groups)
+            attempt.kept[g.page].from_actual_text = actual_text_findings(ctx, scratch.get(), g.page, g.findings);
+    }
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))
             attempt.targeted[groups[i].page] = redact_page(ctx, doc.get(), groups[i].page, groups[i].findings,
-                                                           origins[i], flags_of(attempt.kept, groups[i].page), options);
+                                                           origins[i], attempt.kept[groups[i].page], options);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = attempt.garbage;
@@ -154,7 +192,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     for (const PageGroup &g : groups)
         if (!attempt.keep.count(g.page))
             for (std::size_t k = 0; k < g.findings.size(); ++k)
-                if (const Finding *f = g.findings[k]; !flag(flags_of(attempt.kept, g.page), k))
+                if (const Finding *f = g.findings[k]; !stays(attempt.kept[g.page], k))
                 change += std::to_string(f->page) + " " + std::to_string(f->codepoint) + " " + format_fixed(f->bbox.x0, 1) +
                           " " + format_fixed(f->bbox.y0, 1) + "\n";
     PendingFile pending(output_path);
@@ -177,6 +215,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             group_at[static_cast<std::size_t>(groups[i].page - 1)] = static_cast<int>(i);
     std::vector<char> loads(static_cast<std::size_t>(pages), 0);
     std::vector<std::optional<PageComparison>> compared(groups.size());
+    std::vector<std::vector<bool>> carried(groups.size());
     std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
                                 [&](fz_context *c, pdf_document *original, pdf_document *written, int index, int worker) {
@@ -198,6 +237,9 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
                                     for (const Finding *f : groups[static_cast<std::size_t>(g)].findings)
                                         group.push_back(*f);
                                     compared[static_cast<std::size_t>(g)] = compare_cleaned_page(before, after, group);
+                                    if (compared[static_cast<std::size_t>(g)]->remaining > 0)
+                                        carried[static_cast<std::size_t>(g)] =
+                                            glyph_carried(before.draw, group, origins[static_cast<std::size_t>(g)]);
                                 });
     if (std::find(loads.begin(), loads.end(), 0) != loads.end())
         return Verdict::lost_pages;
@@ -219,8 +261,10 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             // objects gave a page's transparency group another colour space
             // (doclingparse-ligatures_01.pdf). The save keeps the numbers
             // before the page is given up.
-            if (!attempt.kept.count(group.page)) {
-                if (auto keep = glyphs_to_keep(input_path, group.page, group.findings, origins[i], options))
+            if (!attempt.narrowed.count(group.page)) {
+                attempt.narrowed.insert(group.page);
+                if (auto keep = glyphs_to_keep(input_path, group.page, group.findings, origins[i],
+                                               attempt.kept[group.page], options))
                     attempt.kept[group.page] = std::move(*keep);
                 else
                     attempt.keep.insert(group.page);
@@ -236,15 +280,16 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
         const bool whole = attempt.keep.count(group.page) > 0;
         if (whole)
             report.pages_restored.push_back(group.page);
-        const std::vector<bool> &kept = flags_of(attempt.kept, group.page);
+        const PageKeep &kept = attempt.kept[group.page];
         const std::vector<bool> &targeted = flags_of(attempt.targeted, group.page);
         for (std::size_t k = 0; k < compared[i]->remains.size(); ++k) {
             if (!compared[i]->remains[k])
                 continue;
-            const RemainingReason why = whole              ? RemainingReason::page_restored
-                                        : flag(kept, k)     ? RemainingReason::would_change_page
-                                        : !flag(targeted, k) ? RemainingReason::no_glyph
-                                                             : RemainingReason::not_reached;
+            const bool glyph = flag(targeted, k) && flag(carried[i], k);
+            const RemainingReason why = whole          ? RemainingReason::page_restored
+                                        : stays(kept, k) ? RemainingReason::would_change_page
+                                        : !glyph        ? RemainingReason::no_glyph
+                                                        : RemainingReason::not_reached;
             ++report.remaining_reasons[why];
         }
     }

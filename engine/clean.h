@@ -30,7 +30,7 @@ struct CleanReport {
     // have lost characters that were not flagged; ascending, 1-based.
     std::vector<int> pages_restored;
     // The remaining findings by why they stayed; they add up to remaining.
-    std::map<RemainingReason, int> remaining_reasons;
+    std::map<RemainingReason, int> remaining_reasons{};
 };
 
 struct CleanOptions {
@@ -44,6 +44,9 @@ struct CleanOptions {
     // Test seam: glyphs with these code points also go, as if the content
     // filter had dropped them by mistake.
     std::function<bool(int codepoint)> also_remove;
+    // Test seam: the glyph after a removed one with such a code point goes
+    // too, as if the filter had written the gap it leaves wrongly.
+    std::function<bool(int codepoint)> takes_next;
 };
 
 // Writes a copy of input_path to output_path with the glyph under each

@@ -2,9 +2,13 @@
 
 #include "actual_text.h"
 #include "draw_record.h"
+#include "page_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace orvessa {
 
@@ -16,12 +20,13 @@ struct FilterState {
     struct Target {
         fz_point origin;
         int codepoint;
-        // An /ActualText gave its character, and was dropped: the glyph
-        // now reads as itself.
+        // A dropped /ActualText gave its character: the glyph now reads
+        // as itself.
         bool any_reading = false;
     };
     std::vector<Target> targets;
     const CleanOptions *options;
+    bool take_next = false;  // the takes_next seam
 };
 
 bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
@@ -41,13 +46,17 @@ bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
 // stays.
 int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix trm, fz_matrix ctm, fz_rect)
 {
-    const auto &st = *static_cast<const FilterState *>(opaque);
+    auto &st = *static_cast<FilterState *>(opaque);
+    if (std::exchange(st.take_next, false))
+        return 1;
     if (ucslen != 1)
         return 0;
     const int cp = ucsbuf[0];
     if (st.options->also_remove && st.options->also_remove(cp))
         return 1;
-    return cp >= 0 && is_target(st, cp, trm, ctm);
+    const bool remove = cp >= 0 && is_target(st, cp, trm, ctm);
+    st.take_next = remove && st.options->takes_next && st.options->takes_next(cp);
+    return remove;
 }
 
 fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
@@ -90,13 +99,37 @@ void keep_unused_resources(fz_context *ctx, pdf_page *page, pdf_obj *old)
 // No redaction annotation is made: the filter is given the glyphs
 // themselves, and marks that were only made to be deleted again would cost
 // the save time quadratic in their number.
+std::vector<bool> actual_text_findings(fz_context *ctx, pdf_document *scratch, int page_number,
+                                       const std::vector<const Finding *> &findings)
+{
+    if (drop_page_flagged_actual_text(ctx, scratch, page_number - 1) == 0)
+        return {};
+    const PageReading r = read_page(ctx, scratch, page_number - 1, Reading::findings);
+    std::map<std::pair<int, std::array<double, 4>>, int> left;
+    for (const Finding &f : r.findings)
+        ++left[{f.codepoint, {f.bbox.x0, f.bbox.y0, f.bbox.x1, f.bbox.y1}}];
+    std::vector<bool> out(findings.size(), false);
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding &f = *findings[i];
+        int &n = left[{f.codepoint, {f.bbox.x0, f.bbox.y0, f.bbox.x1, f.bbox.y1}}];
+        out[i] = n == 0;
+        n = std::max(0, n - 1);
+    }
+    return out;
+}
+
 std::vector<bool> redact_page(fz_context *ctx, pdf_document *doc, int page_number,
                               const std::vector<const Finding *> &findings, const std::vector<fz_point> &origins,
-                              const std::vector<bool> &keep, const CleanOptions &options)
+                              const PageKeep &keep, const CleanOptions &options)
 {
-    // Characters that an /ActualText of nothing but corrupt ones gave go
-    // with it, and so do the glyphs it put them on.
-    const bool dropped = drop_page_flagged_actual_text(ctx, doc, page_number - 1) > 0;
+    const auto flag = [](const std::vector<bool> &v, std::size_t i) { return i < v.size() && v[i]; };
+    // The ActualTexts go, and every glyph they put a corrupt character
+    // on with them, unless all of those stay.
+    bool drop = false;
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        drop = drop || (flag(keep.from_actual_text, i) && !keep.actual_text_stays);
+    if (drop)
+        drop_page_flagged_actual_text(ctx, doc, page_number - 1);
     const mu::Page page = mu::load_page(ctx, doc, page_number - 1);
 
     // The filter works in PDF space, the scan in MuPDF's page space.
@@ -105,13 +138,14 @@ std::vector<bool> redact_page(fz_context *ctx, pdf_document *doc, int page_numbe
     std::vector<bool> targeted(findings.size(), false);
     for (std::size_t i = 0; i < findings.size() && i < origins.size(); ++i) {
         const Finding &f = *findings[i];
-        if ((i < keep.size() && keep[i]) || !std::isfinite(origins[i].x) ||
+        const bool actual = flag(keep.from_actual_text, i);
+        if ((actual ? !drop : flag(keep.glyphs, i)) || !std::isfinite(origins[i].x) ||
             !is_garbage_char(static_cast<char32_t>(f.codepoint)))
             continue;
         // One the text device put after the glyphs, with no width, has none.
         const bool glyph_wide = f.bbox.x1 - f.bbox.x0 > 0 && f.bbox.y1 - f.bbox.y0 > 0;
-        if (!dropped || glyph_wide) {
-            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f.codepoint, dropped});
+        if (!actual || glyph_wide) {
+            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f.codepoint, actual});
             targeted[i] = true;
         }
     }

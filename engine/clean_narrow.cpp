@@ -4,7 +4,7 @@
 #include "page_check.h"
 #include "page_text.h"
 
-#include <numeric>
+#include <algorithm>
 
 namespace orvessa {
 
@@ -17,10 +17,12 @@ constexpr int kMaxTries = 48;
 class Narrowing {
 public:
     Narrowing(const std::string &path, int page, const std::vector<const Finding *> &findings,
-              const std::vector<fz_point> &origins, const CleanOptions &options)
+              const std::vector<fz_point> &origins, const PageKeep &start, const CleanOptions &options)
         : path_(path), page_(page), findings_(findings), origins_(origins), options_(options), ctx_(options.limits),
-          keep_(findings.size(), true)
+          keep_(start)
     {
+        keep_.glyphs.assign(findings.size(), true);
+        keep_.actual_text_stays = true;
         const mu::Document doc = mu::open_pdf(ctx_, path_.c_str());
         read_page(ctx_, doc.get(), page_ - 1, Reading::everything, before_);
         for (const Finding *f : findings_)
@@ -34,7 +36,7 @@ public:
             return;
         if (!known_to_fail && passes_without(set)) {
             for (const std::size_t i : set)
-                keep_[i] = false;
+                keep_.glyphs[i] = false;
             return;
         }
         if (set.size() == 1)
@@ -44,14 +46,24 @@ public:
         narrow({half, set.end()}, false);
     }
 
-    std::vector<bool> kept() const { return keep_; }
+    const PageKeep &kept() const { return keep_; }
+
+    // The ActualTexts go with their glyphs, when the page passes so.
+    void try_actual_text()
+    {
+        if (std::find(keep_.from_actual_text.begin(), keep_.from_actual_text.end(), true) ==
+            keep_.from_actual_text.end())
+            return;
+        keep_.actual_text_stays = false;
+        keep_.actual_text_stays = !passes_without({});
+    }
 
     bool passes_without(const std::vector<std::size_t> &set)
     {
         ++tries_;
-        std::vector<bool> keep = keep_;
+        PageKeep keep = keep_;
         for (const std::size_t i : set)
-            keep[i] = false;
+            keep.glyphs[i] = false;
         const mu::Document doc = mu::open_pdf(ctx_, path_.c_str());
         redact_page(ctx_, doc.get(), page_, findings_, origins_, keep, options_);
         try {
@@ -72,7 +84,7 @@ public:
     const CleanOptions &options_;
     mu::Context ctx_;
 
-    std::vector<bool> keep_;
+    PageKeep keep_;
     Findings given_;
     PageReading before_, after_;
     int tries_ = 0;
@@ -80,17 +92,22 @@ public:
 
 } // namespace
 
-std::optional<std::vector<bool>> glyphs_to_keep(const std::string &path, int page_number, const std::vector<const Finding *> &findings,
-                                 const std::vector<fz_point> &origins, const CleanOptions &options)
+std::optional<PageKeep> glyphs_to_keep(const std::string &path, int page_number,
+                                       const std::vector<const Finding *> &findings,
+                                       const std::vector<fz_point> &origins, const PageKeep &start,
+                                       const CleanOptions &options)
 {
-    Narrowing n(path, page_number, findings, origins, options);
-    std::vector<std::size_t> all(findings.size());
-    std::iota(all.begin(), all.end(), std::size_t{0});
+    Narrowing n(path, page_number, findings, origins, start, options);
     // A page that the filter cannot write faithfully even with every glyph
     // kept stays whole.
     if (!n.passes_without({}))
         return std::nullopt;
-    n.narrow(all, true);
+    n.try_actual_text();
+    std::vector<std::size_t> rest;
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        if (!(i < start.from_actual_text.size() && start.from_actual_text[i]))
+            rest.push_back(i);
+    n.narrow(rest, false);
     return n.kept();
 }
 

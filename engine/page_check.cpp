@@ -110,12 +110,14 @@ bool take(FindingCount &n, int cp, const BoxKey &box)
     return true;
 }
 
-bool origin_in(const std::vector<BoxKey> &boxes, float x, float y)
+// The box of a removed finding that holds the pen position, if any.
+const BoxKey *origin_in(const std::vector<BoxKey> &boxes, float x, float y)
 {
     constexpr double margin = 0.1;  // the boxes are rounded to a tenth
-    return std::any_of(boxes.begin(), boxes.end(), [&](const BoxKey &b) {
+    const auto it = std::find_if(boxes.begin(), boxes.end(), [&](const BoxKey &b) {
         return x >= b[0] - margin && x <= b[2] + margin && y >= b[1] - margin && y <= b[3] + margin;
     });
+    return it == boxes.end() ? nullptr : &*it;
 }
 
 // Walks both drawings in step; an op of the original may be missing from the
@@ -131,8 +133,13 @@ int redrawn_ops(const DrawRecord &before, const DrawRecord &after, const std::ve
             ++j;
             continue;
         }
-        if (op.kind == DrawOp::Kind::glyph && origin_in(removed, op.m[4], op.m[5])) {
-            removed_ink.push_back(fz_rect{op.ink[0], op.ink[1], op.ink[2], op.ink[3]});
+        if (const BoxKey *box = op.kind == DrawOp::Kind::glyph ? origin_in(removed, op.m[4], op.m[5]) : nullptr) {
+            // A glyph that reads as a letter (an /ActualText gave its
+            // finding) has no ink recorded: its character's box stands in.
+            const bool inked = op.ink != std::array<float, 4>{};
+            removed_ink.push_back(inked ? fz_rect{op.ink[0], op.ink[1], op.ink[2], op.ink[3]}
+                                        : fz_rect{static_cast<float>((*box)[0]), static_cast<float>((*box)[1]),
+                                                  static_cast<float>((*box)[2]), static_cast<float>((*box)[3])});
             continue;
         }
         ++redrawn;

@@ -96,6 +96,7 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     r.draw.points.clear();
     r.draw.fonts.clear();
     r.finding_glyphs.clear();
+    r.finding_actual.clear();
     r.bounds = mu::call(ctx, fz_bound_page, &page->super);
     const bool everything = what == Reading::everything;
     const bool glyphs = what == Reading::glyphs || everything || !controls.empty();
@@ -187,12 +188,17 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
             if (link_glyphs) {
                 if (!glyphs_indexed)
                     index_glyphs();
-                // The glyph must be what the character shows: a character
-                // that an /ActualText put at the glyph's place is no glyph's.
+                // The glyph must be what the character shows, or one an
+                // /ActualText gave its character in its stead, advancing as
+                // it does; what the text device puts after the glyphs, with
+                // no advance, is no glyph's.
                 const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
                 const bool own = it != glyph_at.end() &&
                                  (r.draw.ops[static_cast<std::size_t>(it->second)].ucs == cp || code != cp);
-                r.finding_glyphs.push_back(own ? it->second : -1);
+                const bool advances = std::hypot(c.quad.ur.x - c.quad.ul.x, c.quad.ur.y - c.quad.ul.y) > 0.01f;
+                const bool actual = it != glyph_at.end() && !own && advances;
+                r.finding_glyphs.push_back(own || actual ? it->second : -1);
+                r.finding_actual.push_back(actual);
             }
         }
     });

@@ -28,8 +28,10 @@ struct PageReading {
     Findings findings;             // what the scan reports for the page
     std::vector<fz_point> origins; // the pen position of each finding's glyph
     DrawRecord draw;               // empty unless asked for
-    // Read as Reading::glyphs: for each finding, its glyph in draw.ops, or -1.
+    // Read as Reading::glyphs: for each finding, its glyph in draw.ops, or -1,
+    // and whether an /ActualText over that glyph gave its character.
     std::vector<int> finding_glyphs;
+    std::vector<bool> finding_actual;
 };
 
 enum class Reading {

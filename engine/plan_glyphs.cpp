@@ -274,6 +274,7 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
         if (fresh)
             em->second = text_units_per_em(ctx, handle);
         out.glyphs[i] = glyph_of(ctx, r, op_index, font->second, handle, em->second, f);
+        out.glyphs[i].actual_text = r.finding_actual[static_cast<std::size_t>(j)];
     }
     return out;
 }

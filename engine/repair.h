@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvessa {
@@ -48,6 +49,7 @@ struct PlannedFinding {
     int votes = 0;
     int agreeing = 0;
     bool isolated = false;  // recognised alone, never inside a line: less sure
+    bool actual_text = false;  // its character came from an /ActualText over its glyph
 
     bool repairable() const { return !text.empty(); }
 };
@@ -71,6 +73,11 @@ struct FontRepair {
 struct RepairPlan {
     std::vector<PlannedFinding> findings;  // one per finding given, in the same order
     std::vector<FontRepair> fonts;
+    // Pages (1-based) whose inline /ActualText entries of nothing but corrupt
+    // characters and blanks go from their content (actual_text.h): each of
+    // their characters is a finding on a glyph that the plan repairs, which
+    // then reads as itself.
+    std::vector<int> actual_text_pages;
 
     int printed() const;     // findings whose glyph prints
     int repairable() const;  // findings the repair will give a text
@@ -102,6 +109,13 @@ struct RepairReport {
     // Characters outside the findings that the copy reads otherwise: glyphs
     // of misread codes, now read as their exact source says.
     int corrected_beyond_findings = 0;
+    int left_failed_check = 0;  // of those left: planned, but in a font or on a page left out (below)
+    // Fonts whose new mapping made some page of the copy read or draw
+    // otherwise than the original outside its findings: left as they were,
+    // and the other fonts written. By object number, with /BaseFont.
+    std::vector<std::pair<int, std::string>> fonts_left{};
+    // Pages whose /ActualText of corrupt characters stayed for the same reason.
+    std::vector<int> actual_text_pages_left{};
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan
@@ -113,8 +127,11 @@ struct RepairReport {
 // character is unchanged in value and place, but those that the plan
 // corrects (its misread codes, each now reading as its source says). The
 // input is only read.
-// Throws orvessa::Error on any failure, including a copy that fails the
-// check.
+// A font whose mapping makes some page fail the check is left out, with
+// every font the failing pages draw with, and those are then tried again
+// one by one; the copy keeps what passes. Throws orvessa::Error on any
+// failure, including a copy that fails the check with no font left to
+// leave out.
 RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,
                                 const RepairPlan &plan, const RepairOptions &options = {});
 

@@ -72,10 +72,13 @@ GlyphUse use_of(const FontFacts &facts, const std::vector<const PlanGlyph *> &oc
 {
     const PlanGlyph &g = *occurrences.front();
     const bool visible = std::any_of(occurrences.begin(), occurrences.end(), [](const PlanGlyph *o) { return o->visible; });
-    if (!visible || is_notdef(facts, g.codes.empty() ? g.cid : g.codes.front(), g.gid))
+    if (!visible)
         return GlyphUse::nothing;
+    // A .notdef that prints is a box, no letter. One that prints nothing
+    // is judged as any blank: a display font's word gap can be glyph 0.
     if (g.ink)
-        return GlyphUse::prints;
+        return is_notdef(facts, g.codes.empty() ? g.cid : g.codes.front(), g.gid) ? GlyphUse::nothing
+                                                                                 : GlyphUse::prints;
     int between = 0;
     double widest = 0;
     for (const PlanGlyph *o : occurrences) {
@@ -257,6 +260,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
                 p.text = d.text;
                 p.source = d.source;
             }
+            p.actual_text = glyphs[i].actual_text;
             if (rec != recognised.end()) {
                 p.votes = rec->second.votes;
                 p.agreeing = rec->second.agreeing;
@@ -264,6 +268,29 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             }
         }
     }
+    // A page whose characters from an /ActualText all stand on glyphs the
+    // plan repairs drops those ActualTexts; one with a finding on no glyph
+    // keeps them, since dropping would take that character away unread.
+    std::map<int, bool> droppable;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const PlanGlyph &g = glyphs[i];
+        const bool actual = g.found && g.actual_text;
+        if (!g.found || actual) {
+            auto [it, fresh] = droppable.try_emplace(findings[i].page, true);
+            it->second = it->second && actual && plan.findings[i].repairable();
+        }
+    }
+    for (const auto &[page, ok] : droppable)
+        if (ok)
+            plan.actual_text_pages.push_back(page);
+    // A glyph an /ActualText read for reads as its plan only once that goes.
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        if (glyphs[i].actual_text &&
+            !std::binary_search(plan.actual_text_pages.begin(), plan.actual_text_pages.end(), findings[i].page)) {
+            plan.findings[i].text.clear();
+            plan.findings[i].source = RepairSource::none;
+        }
+
     // Fonts with nothing to write are no change; the others say all they
     // know.
     for (FontRepair &f : plan.fonts) {

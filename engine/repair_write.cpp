@@ -1,5 +1,6 @@
-#include "repair.h"
+#include "repair_write.h"
 
+#include "actual_text.h"
 #include "font_facts.h"
 #include "page_runner.h"
 #include "page_text.h"
@@ -9,7 +10,6 @@
 
 #include <optional>
 #include <set>
-#include <sys/stat.h>
 
 namespace orvessa {
 
@@ -70,21 +70,12 @@ void rewrite_font(fz_context *ctx, pdf_document *doc, const FontRepair &repair)
     mu::call(ctx, put_to_unicode, doc, font.get(), buffer.get());
 }
 
-bool same_file(const std::string &a, const std::string &b)
-{
-    struct stat sa{}, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 } // namespace
 
-RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,
-                                const RepairPlan &plan, const RepairOptions &options)
+std::optional<RepairReport> write_repair_once(const std::string &input_path, const std::string &output_path,
+                                              const RepairPlan &plan, const RepairOptions &options,
+                                              std::vector<int> &failed)
 {
-    if (same_file(input_path, output_path))
-        throw Error("la copia no puede sustituir al documento original");
-
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, input_path.c_str());
     const int pages = mu::call(ctx, pdf_count_pages, doc.get());
@@ -95,6 +86,9 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         rewrite_font(ctx, doc.get(), f);
         ++report.fonts_changed;
     }
+    for (const int page : plan.actual_text_pages)
+        if (page >= 1 && page <= pages)
+            drop_page_flagged_actual_text(ctx, doc.get(), page - 1);
 
     // An update appended to the file as it is, where MuPDF can: every byte of
     // the original stays. A file MuPDF had to repair on opening, or whose
@@ -109,6 +103,8 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
                 change += " " + std::to_string(static_cast<unsigned>(c));
             change += "\n";
         }
+    for (const int page : plan.actual_text_pages)
+        change += "actual " + std::to_string(page) + "\n";
     if (!doc->repair_attempted) {
         opts.do_incremental = 1;
         written.emplace(output_path);
@@ -189,12 +185,16 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
     std::vector<bool> reads(plan.findings.size(), false);
     for (std::size_t p = 0; p < checked.size(); ++p) {
         const RepairPageCheck &c = *checked[p];
-        if (!c.drawn_alike || !c.others_alike)
-            throw Error("la copia reparada no se vería o no se leería como el original; no se ha escrito");
+        if (!c.drawn_alike || !c.others_alike) {
+            failed.push_back(static_cast<int>(p) + 1);
+            continue;
+        }
         report.corrected_beyond_findings += c.corrected;
         for (std::size_t k = 0; k < index_of[p].size(); ++k)
             reads[index_of[p][k]] = c.reads_as_planned[k];
     }
+    if (!failed.empty())
+        return std::nullopt;
     for (std::size_t i = 0; i < plan.findings.size(); ++i) {
         const PlannedFinding &f = plan.findings[i];
         if (reads[i]) {

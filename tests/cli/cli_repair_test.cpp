@@ -77,7 +77,8 @@ Json repair_json(const CliRun &run)
     }
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
-                                                "fonts_changed", "corrected_beyond_findings"}));
+                                                "fonts_changed", "corrected_beyond_findings", "fonts_left"}));
+    EXPECT_EQ(j["fonts_left"].type, Json::Type::array);
     for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings"})
         EXPECT_EQ(j[key].type, Json::Type::number) << key;
     EXPECT_EQ(j["by_source"].keys, kSourceKeys);
@@ -102,7 +103,7 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
-                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0}\n");
+                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0,\"fonts_left\":[]}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.

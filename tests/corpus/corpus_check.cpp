@@ -154,11 +154,14 @@ int check_file(const std::string &path, const std::string &out_dir)
     if (!valid)
         std::printf("invalid   %s %s\n", out.c_str(),
                     !copy ? why.c_str() : copy->pages != scan.pages ? "has other pages" : "is encrypted otherwise");
+    std::string reasons;
+    for (const auto &[reason, n] : r.remaining_reasons)
+        reasons += " " + std::string(remaining_key(reason)) + "=" + std::to_string(n);
     std::printf("%s %s encryption=%s pages=%d findings=%zu controls=%d removed=%d remaining=%d restored=%zu lost=%ld "
-                "moved=%ld added=%ld redrawn=%ld drawn_otherwise=%d%s\n",
+                "moved=%ld added=%ld redrawn=%ld drawn_otherwise=%d%s%s\n",
                 scan.findings.empty() ? "clean    " : "findings ", path.c_str(), encryption.c_str(), scan.pages, scan.findings.size(),
                 controls, r.removed, r.remaining, r.pages_restored.size(), c.lost, c.moved, c.added, c.redrawn,
-                c.pages_drawn_otherwise, c.which.c_str());
+                c.pages_drawn_otherwise, c.which.c_str(), reasons.c_str());
     const bool faithful = c.lost == 0 && c.moved == 0 && c.added == 0 && c.redrawn == 0 && c.pages_drawn_otherwise == 0;
 
     // And the repair, with recognition, as the window and the command do it.
@@ -171,18 +174,24 @@ int check_file(const std::string &path, const std::string &out_dir)
         const auto it = rr.by_source.find(s);
         return it == rr.by_source.end() ? 0 : it->second;
     };
-    std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d glyph_name=%d font_cmap=%d "
+    std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d failed_check=%d fonts_left=%zu "
+                "glyph_name=%d font_cmap=%d "
                 "symbol_table=%d blank_space=%d recognised=%d fonts=%d corrected=%d/%d drawn_otherwise=%d changed=%d "
                 "misread=%d seconds=%.1f\n",
-                path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing,
+                path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing, rr.left_failed_check,
+                rr.fonts_left.size() + rr.actual_text_pages_left.size(),
                 by(RepairSource::glyph_name), by(RepairSource::font_cmap), by(RepairSource::symbol_table),
                 by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed,
                 rr.corrected_beyond_findings, rc.corrected, rc.pages_drawn_otherwise,
                 rc.characters_changed, rc.misread, rc.seconds);
     const bool repaired = rc.pages_drawn_otherwise == 0 && rc.characters_changed == 0 && rc.misread == 0 &&
                           rc.corrected == rr.corrected_beyond_findings &&
-                          rr.repaired + rr.left == static_cast<int>(scan.findings.size());
-    return (agree && valid && faithful && repaired && c.remaining == r.remaining &&
+                          rr.repaired + rr.left == static_cast<int>(scan.findings.size()) &&
+                          rr.left == rr.left_no_source + rr.left_prints_nothing + rr.left_failed_check;
+    int reasons_total = 0;
+    for (const auto &[reason, n] : r.remaining_reasons)
+        reasons_total += n;
+    return (agree && valid && faithful && repaired && c.remaining == r.remaining && reasons_total == r.remaining &&
             r.removed + r.remaining == static_cast<int>(scan.findings.size()))
                ? 0
                : 1;

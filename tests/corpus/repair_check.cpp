@@ -30,6 +30,13 @@ bool same_place(const reader::Char &a, const reader::Char &b)
     return std::fabs(a.x0 - b.x0) <= 0.05 && std::fabs(a.y0 - b.y0) <= 0.05;
 }
 
+// A blank is layout: MuPDF makes one up from a gap, and a tab that an
+// /ActualText gave reads as the space its glyph is once that goes.
+bool blank(int cp)
+{
+    return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r';
+}
+
 // The characters of two readings of a page, outside the repaired glyphs:
 // those found in both in value and place, then those at one place that a
 // correction explains; whatever is left is changed.
@@ -67,11 +74,11 @@ void compare_kept(std::vector<reader::Char> a, std::vector<reader::Char> b,
         corrected += paired;
         // A blank that MuPDF made up from a gap may come and go; one that a
         // correction reads as a glyph was paired here.
-        lost_left += !paired && x.cp != ' ';
+        lost_left += !paired && !blank(x.cp);
     }
     std::size_t added_left = 0;
     for (std::size_t k = 0; k < added.size(); ++k)
-        added_left += !taken[k] && added[k].cp != ' ';
+        added_left += !taken[k] && !blank(added[k].cp);
     changed += static_cast<int>(std::max(lost_left, added_left));
 }
 
@@ -107,10 +114,20 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
     c.allowance = readers::repair_allowance(plan, *chars_a, *chars_b);
     readers::count_drawn_findings(path, c.allowance);
 
+    // What the repair left out (a font, or a page's ActualTexts) is no
+    // longer planned.
+    std::set<int> fonts_left;
+    for (const auto &[object, name] : c.report.fonts_left)
+        fonts_left.insert(object);
+    const std::set<int> pages_left(c.report.actual_text_pages_left.begin(), c.report.actual_text_pages_left.end());
+    const auto written = [&](const PlannedFinding &f) {
+        return f.repairable() && !(f.font >= 0 && fonts_left.contains(plan.fonts[static_cast<std::size_t>(f.font)].object)) &&
+               !(f.actual_text && pages_left.contains(f.finding.page));
+    };
     for (std::size_t p = 0; p < chars_a->size(); ++p) {
         std::vector<const PlannedFinding *> repaired;
         for (const PlannedFinding &f : plan.findings)
-            if (f.finding.page == static_cast<int>(p) + 1 && f.repairable())
+            if (f.finding.page == static_cast<int>(p) + 1 && written(f))
                 repaired.push_back(&f);
         auto kept = [&](const std::vector<reader::Char> &chars) {
             std::vector<reader::Char> k;
@@ -128,9 +145,11 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                    std::fabs(ch.x1 - b.x1) <= 0.06 && std::fabs(ch.y1 - b.y1) <= 0.06;
         };
         for (const PlannedFinding *f : repaired) {
-            const auto it = std::find_if((*chars_b)[p].begin(), (*chars_b)[p].end(),
-                                         [&](const reader::Char &ch) { return at_box(ch, f->finding.bbox); });
-            if (it == (*chars_b)[p].end() || static_cast<char32_t>(it->cp) != first_extracted(f->text[0]))
+            // A blank the extraction made up from a gap may share the box.
+            const auto it = std::find_if((*chars_b)[p].begin(), (*chars_b)[p].end(), [&](const reader::Char &ch) {
+                return at_box(ch, f->finding.bbox) && static_cast<char32_t>(ch.cp) == first_extracted(f->text[0]);
+            });
+            if (it == (*chars_b)[p].end())
                 ++c.misread;
         }
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace orvessa {
 namespace {
@@ -275,6 +276,52 @@ TEST(Clean, APageThatWouldLoseOtherTextKeepsItsContent)
     const auto after = page_texts(c.out);
     EXPECT_EQ(without_blanks(after.at(0)), without_corrupt(before.at(0)));
     EXPECT_EQ(after.at(1), before.at(1));
+}
+
+// A layout program's tab leader: the dots' own glyphs read as full stops,
+// an /ActualText over them as U+0008 and U+FFFD. The ActualText goes, and
+// the dots with it; the rest of the line stays, and a leader under an
+// ActualText that also says something real keeps what it says.
+TEST(Clean, DotsThatAnActualTextReadsAsCorruptGo)
+{
+    Cleaned c;
+    PdfWriter w;
+    PageSpec &p = w.add_page();
+    p.text.push_back({.x = 72, .y = 700, .text = U"Total"});
+    p.text.push_back({.x = 100, .y = 700, .text = U" .....", .actual_text = U"\u0008\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"});
+    p.text.push_back({.x = 120, .y = 700, .text = U"42"});
+    p.text.push_back({.x = 72, .y = 650, .text = U"ab", .actual_text = U"x\u0007"});
+    w.save(c.in);
+    const Findings f = analyze_pdf(c.in);
+    ASSERT_EQ(f.size(), 7u);
+
+    const CleanReport r = clean_pdf_checked(c.in, c.out, f);
+    EXPECT_EQ(r.removed, 6);
+    EXPECT_EQ(r.remaining, 1);
+    EXPECT_EQ(r.remaining_reasons, (std::map<RemainingReason, int>{{RemainingReason::no_glyph, 1}}));
+    EXPECT_EQ(without_blanks(page_texts(c.out).at(0)), U"Total42x\u0007");
+}
+
+// A filter that writes the gap after one finding's glyph wrongly (the seam
+// takes the next glyph with it, as MuPDF's moves the rest of a line in some
+// real files): that glyph stays, and the page's other findings go all the
+// same, instead of the whole page keeping its content.
+TEST(Clean, APageKeepsOnlyTheGlyphsItCannotLose)
+{
+    Cleaned c;
+    PdfWriter w;
+    w.add_text_page(U"a\uE001b c\uE002d e\uE003f");
+    w.save(c.in);
+    const Findings f = analyze_pdf(c.in);
+    ASSERT_EQ(f.size(), 3u);
+
+    CleanOptions faulty;
+    faulty.takes_next = [](int cp) { return cp == 0xE002; };
+    const CleanReport r = clean_pdf_checked(c.in, c.out, f, faulty);
+    EXPECT_EQ(r.removed, 2);
+    EXPECT_TRUE(r.pages_restored.empty());
+    EXPECT_EQ(r.remaining_reasons, (std::map<RemainingReason, int>{{RemainingReason::would_change_page, 1}}));
+    EXPECT_EQ(without_blanks(page_texts(c.out).at(0)), U"abc\uE002def");
 }
 
 TEST(Clean, PasswordProtectedInputIsRefused)

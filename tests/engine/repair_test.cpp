@@ -141,6 +141,21 @@ std::vector<Case> cases()
          },
          {U"one\u2022", U"\u2022two"},
          {{RepairSource::glyph_name, 2}}},
+        // A layout program's tab leader: its dots under an /ActualText that
+        // reads U+0008 and U+FFFD, each dot's glyph named period.
+        {"dots that an /ActualText reads as corrupt characters",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.glyph_names[U'.'] = "period";
+                 PageSpec &p = w.add_page();
+                 p.text.push_back({.x = 72, .y = 700, .text = U"Total"});
+                 p.text.push_back({.x = 100, .y = 700, .text = U" .....",
+                                   .actual_text = U"\u0008\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"});
+                 p.text.push_back({.x = 120, .y = 700, .text = U"42"});
+             });
+         },
+         {U"Total.....42"},
+         {{RepairSource::glyph_name, 6}}},
         {"a Type 3 font that names its glyphs",
          [] {
              testing::FontFixtureOptions o;
