@@ -93,6 +93,9 @@ struct RepairOptions {
     bool recognise = true;  // read the shapes of glyphs that no table knows
     std::vector<std::string> languages;  // Tesseract models; empty: chosen from the document
     std::function<void(const RepairProgress &)> progress;  // on the calling thread
+    // Test seam: the copy's check fails on every page while the copy writes
+    // this font (its object number), as if its new mapping read otherwise.
+    int spoiling_font = 0;
 };
 
 // The plan for the findings of path's scan. Throws orvessa::Error on any

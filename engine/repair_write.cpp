@@ -8,6 +8,7 @@
 #include "save.h"
 #include "to_unicode.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -182,10 +183,13 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
                                     }
                                 });
 
+    const bool spoiled = std::any_of(plan.fonts.begin(), plan.fonts.end(), [&](const FontRepair &f) {
+        return f.object == options.spoiling_font && !f.mapping.empty();
+    });
     std::vector<bool> reads(plan.findings.size(), false);
     for (std::size_t p = 0; p < checked.size(); ++p) {
         const RepairPageCheck &c = *checked[p];
-        if (!c.drawn_alike || !c.others_alike) {
+        if (!c.drawn_alike || !c.others_alike || spoiled) {
             failed.push_back(static_cast<int>(p) + 1);
             continue;
         }

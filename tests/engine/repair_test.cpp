@@ -199,6 +199,34 @@ TEST(Repair, EachSourceGivesTheTextAndThePagesDrawAsBefore)
     }
 }
 
+// A repair is per font: a font whose new mapping would make some page read
+// otherwise outside its findings is left as it was (the seam makes the check
+// fail while it is written), and the copy is written all the same, saying
+// which font was left, instead of no copy at all.
+TEST(Repair, AFontWhoseMappingFailsTheCheckIsLeftOut)
+{
+    TempDir dir;
+    testing::write_file(dir.file("in.pdf"), writer_bytes([](PdfWriter &w) {
+                            w.glyph_names[U'\uE000'] = "bullet";
+                            w.add_text_page(U"a \uE000 b");
+                        }));
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    RepairOptions options;
+    options.recognise = false;
+    const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, options);
+    ASSERT_EQ(plan.repairable(), 1);
+    options.spoiling_font = plan.fonts.at(0).object;
+    const RepairReport r = repair_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), plan, options);
+    EXPECT_EQ(r.repaired, 0);
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.left_failed_check, 1);
+    EXPECT_EQ(r.left_no_source, 0);
+    EXPECT_EQ(r.fonts_left, (std::vector<std::pair<int, std::string>>{{plan.fonts[0].object, "Helvetica"}}));
+    EXPECT_EQ(r.fonts_changed, 0);
+    EXPECT_EQ(texts(dir.file("out.pdf")), texts(dir.file("in.pdf")));
+    expect_drawn_alike(dir.file("in.pdf"), dir.file("out.pdf"));
+}
+
 TEST(Repair, AnEncryptedInputGivesAnEncryptedCopy)
 {
     TempDir dir;
