@@ -2,6 +2,7 @@
 
 #include "glyph_names.h"
 #include "scan.h"
+#include "to_unicode.h"
 
 #include <cstring>
 
@@ -109,7 +110,14 @@ FontFacts read_font_facts(fz_context *ctx, pdf_document *, pdf_obj *font, const 
     f.base_name = mu::call(ctx, name_of, font, PDF_NAME(BaseFont));
     f.embedded = desc->is_embedded != 0;
     f.symbol = symbol_font_from_name(f.base_name);
-    f.has_to_unicode = mu::call(ctx, pdf_is_stream, get(ctx, font, PDF_NAME(ToUnicode)));
+    pdf_obj *to_unicode = get(ctx, font, PDF_NAME(ToUnicode));
+    f.has_to_unicode = mu::call(ctx, pdf_is_stream, to_unicode);
+    if (f.has_to_unicode) {
+        const auto text = mu::own<mu::Handle<fz_buffer, fz_drop_buffer>>(ctx, pdf_load_stream, to_unicode);
+        unsigned char *data = nullptr;
+        const std::size_t len = fz_buffer_storage(ctx, text.get(), &data);
+        f.silent_codes = empty_codes({reinterpret_cast<const char *>(data), len});
+    }
     if (!std::strcmp(subtype, "Type0")) {
         f.kind = FontFacts::Kind::composite;
         const pdf_cmap *enc = desc->encoding;

@@ -11,6 +11,7 @@
 #include <array>
 #include <bitset>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct FontFacts {
     std::vector<Codespace> codespaces;
     bool identity_encoding = true;  // a composite font's code is its CID
     bool has_to_unicode = false;
+    // Codes its ToUnicode maps to nothing: their glyphs' text is carried by
+    // another glyph, and they stay unread.
+    std::set<unsigned> silent_codes;
     // Simple fonts other than Type 3, as MuPDF loaded them: the glyph each
     // code selects (0 for none), what it reads for each code where the
     // ToUnicode says nothing (from the encoding's names), and the codes the

@@ -201,7 +201,12 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             occurrences.push_back(&glyphs[i]);
         Decision d;
         d.use = use_of(f, occurrences);
-        if (d.use == GlyphUse::space) {
+        const PlanGlyph &first = *occurrences.front();
+        const bool silent = f.silent_codes.contains(first.codes.empty() ? first.cid : first.codes.front());
+        if (silent) {
+            // Its text is another glyph's: a word mapped whole to its first
+            // glyph reads twice once the others are named.
+        } else if (d.use == GlyphUse::space) {
             d.text = U" ";
             d.source = RepairSource::blank_space;
         } else if (d.use == GlyphUse::prints) {
@@ -209,7 +214,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             d = exact_decision(f, *occurrences.front(), findings[list.front()].codepoint);
             d.use = use;
         }
-        if (d.use == GlyphUse::prints && d.source == RepairSource::none && options.recognise) {
+        if (d.use == GlyphUse::prints && d.source == RepairSource::none && options.recognise && !silent) {
             UnknownGlyph u;
             u.font = font_of(key.font);
             u.width_em = occurrences.front()->width_em;

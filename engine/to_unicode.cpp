@@ -115,6 +115,28 @@ std::set<unsigned> cid_form_codes(std::string_view cmap)
     return codes;
 }
 
+std::set<unsigned> empty_codes(std::string_view cmap)
+{
+    std::set<unsigned> codes;
+    const auto t = cmap_tokens(cmap);
+    bool in = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == "beginbfchar") {
+            in = true;
+        } else if (t[i] == "endbfchar") {
+            in = false;
+        } else if (in && i + 1 < t.size()) {
+            const auto code = hex_code(t[i]);
+            const std::string_view dst = t[i + 1];
+            if (code && dst.size() >= 2 && dst.front() == '<' &&
+                dst.find_first_not_of(" \t\r\n\f", 1) == dst.size() - 1)
+                codes.insert(*code);
+            ++i;
+        }
+    }
+    return codes;
+}
+
 UnicodeMap read_to_unicode(pdf_cmap *cmap)
 {
     std::set<unsigned> codes;

@@ -22,6 +22,11 @@ UnicodeMap read_to_unicode(pdf_cmap *cmap);
 // as a character, PDFBox ignores it.
 std::set<unsigned> cid_form_codes(std::string_view cmap);
 
+// The codes that a ToUnicode's text maps to nothing (bfchar with <>): a
+// glyph whose text another glyph carries, as in a word mapped whole to its
+// first glyph. MuPDF reads them as U+FFFD.
+std::set<unsigned> empty_codes(std::string_view cmap);
+
 // A ToUnicode CMap for map, in the font's code spaces; the codes of
 // cid_form written as CIDs again, so that every reader reads them as it did.
 std::string write_to_unicode(const UnicodeMap &map, const FontFacts &facts, const std::set<unsigned> &cid_form = {});

@@ -156,6 +156,19 @@ std::vector<Case> cases()
          },
          {U"Total.....42"},
          {{RepairSource::glyph_name, 6}}},
+        // Glyphs mapped to nothing (MuPDF reads them as U+FFFD) by a
+        // producer that gives a word's text whole to another glyph: named,
+        // they would read twice. The others read by the program's cmap.
+        {"glyphs that the ToUnicode maps to nothing",
+         [] {
+             testing::FontFixtureOptions o;
+             o.keep_cmap = true;
+             o.silent = U"a";
+             return fixture_bytes(o, kProse);
+         },
+         {U"Dosp\uFFFDl\uFFFDbr\uFFFDscort\uFFFDs"},
+         {{RepairSource::font_cmap, 13}, {RepairSource::blank_space, 2}},
+         4},
         {"a Type 3 font that names its glyphs",
          [] {
              testing::FontFixtureOptions o;

@@ -38,6 +38,8 @@ FontFixture make_font_fixture(const FontFixtureOptions &o)
     font.keep_cmap = o.keep_cmap;
     const auto next_private = std::make_shared<char32_t>(0xE000);
     font.to_unicode = [&o, is_readable, next_private](const FontGlyph &g) -> std::optional<std::u32string> {
+        if (g.text.size() == 1 && o.silent.find(g.text[0]) != std::u32string::npos)
+            return std::u32string();
         if (is_readable(g.text))
             return std::u32string(1, g.text[0] + (o.shifted_readable ? 1 : 0));
         if (o.private_use)

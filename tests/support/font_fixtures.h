@@ -36,6 +36,9 @@ struct FontFixtureOptions {
     bool private_use = false;
     // A Type 3 font names its glyphs by their text (uniXXXX, f_i), not g12.
     bool named = false;
+    // Characters whose codes the ToUnicode maps to nothing (<>), as a
+    // producer that gives a word's text whole to another glyph writes them.
+    std::u32string silent = U"";
 };
 
 struct PlacedGlyph {
