@@ -49,7 +49,8 @@ constexpr RepairSource kSources[] = {RepairSource::glyph_name, RepairSource::fon
 
 // Every reason a finding stays in a cleaned copy.
 constexpr RemainingReason kReasons[] = {RemainingReason::no_glyph, RemainingReason::not_reached,
-                                        RemainingReason::would_change_page, RemainingReason::page_restored};
+                                        RemainingReason::would_change_page, RemainingReason::page_restored,
+                                        RemainingReason::page_misread};
 
 std::string reason_text(RemainingReason reason)
 {
@@ -62,6 +63,8 @@ std::string reason_text(RemainingReason reason)
         return "cambiarían el resto de su página";
     case RemainingReason::page_restored:
         return "en páginas sin cambios";
+    case RemainingReason::page_misread:
+        return "en páginas que MuPDF no lee bien";
     }
     return "";
 }

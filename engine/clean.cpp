@@ -5,6 +5,7 @@
 #include "format.h"
 #include "mupdf.h"
 #include "page_check.h"
+#include "page_fonts.h"
 #include "page_runner.h"
 #include "page_text.h"
 #include "save.h"
@@ -126,6 +127,7 @@ struct Attempt {
     // filtered copy failed once with all its glyphs gone.
     std::map<int, PageKeep> kept;
     std::set<int> narrowed;
+    std::set<int> misread;  // of keep: pages that MuPDF misreads
     bool actual_text_read = false;              // kept[].from_actual_text is known
     std::map<int, std::vector<bool>> targeted;  // by finding of the page: whether it had a glyph to take
     int garbage = 4;
@@ -177,8 +179,13 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     if (!attempt.actual_text_read) {
         attempt.actual_text_read = true;
         const mu::Document scratch = mu::open_pdf(ctx, input_path.c_str());
-        for (const PageGroup &g : groups)
+        for (const PageGroup &g : groups) {
             attempt.kept[g.page].from_actual_text = actual_text_findings(ctx, scratch.get(), g.page, g.findings);
+            if (has_unloadable_font(ctx, doc.get(), mu::load_page(ctx, doc.get(), g.page - 1).get())) {
+                attempt.misread.insert(g.page);
+                attempt.keep.insert(g.page);
+            }
+        }
     }
     for (std::size_t i = 0; i < groups.size(); ++i)
         if (!attempt.keep.count(groups[i].page))
@@ -216,6 +223,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
     std::vector<char> loads(static_cast<std::size_t>(pages), 0);
     std::vector<std::optional<PageComparison>> compared(groups.size());
     std::vector<std::vector<bool>> carried(groups.size());
+    std::vector<char> damaged(groups.size(), 0);
     std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
                                 [&](fz_context *c, pdf_document *original, pdf_document *written, int index, int worker) {
@@ -237,6 +245,7 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
                                     for (const Finding *f : groups[static_cast<std::size_t>(g)].findings)
                                         group.push_back(*f);
                                     compared[static_cast<std::size_t>(g)] = compare_cleaned_page(before, after, group);
+                                    damaged[static_cast<std::size_t>(g)] = before.draw.content_errors > 0;
                                     if (compared[static_cast<std::size_t>(g)]->remaining > 0)
                                         carried[static_cast<std::size_t>(g)] =
                                             glyph_carried(before.draw, group, origins[static_cast<std::size_t>(g)]);
@@ -250,6 +259,12 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
         const PageGroup &group = groups[i];
         if (!compared[i])
             return Verdict::lost_pages;
+        if (damaged[i] && !attempt.keep.count(group.page)) {
+            attempt.misread.insert(group.page);
+            attempt.keep.insert(group.page);
+            lost = true;
+            continue;
+        }
         if (!compared[i]->faithful) {
             // A page left as it was that still differs was changed by the
             // save itself, not by the redaction.
@@ -286,7 +301,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
             if (!compared[i]->remains[k])
                 continue;
             const bool glyph = flag(targeted, k) && flag(carried[i], k);
-            const RemainingReason why = whole          ? RemainingReason::page_restored
+            const RemainingReason why = attempt.misread.count(group.page) ? RemainingReason::page_misread
+                                        : whole          ? RemainingReason::page_restored
                                         : stays(kept, k) ? RemainingReason::would_change_page
                                         : !glyph        ? RemainingReason::no_glyph
                                                         : RemainingReason::not_reached;
@@ -312,6 +328,8 @@ std::string_view remaining_key(RemainingReason reason)
         return "would_change_page";
     case RemainingReason::page_restored:
         return "page_restored";
+    case RemainingReason::page_misread:
+        return "page_misread";
     }
     return "no_glyph";
 }

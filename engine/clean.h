@@ -16,6 +16,9 @@ enum class RemainingReason {
     not_reached,        // its glyph is where the filter does not go: a pattern, a Type 3 procedure, a mask
     would_change_page,  // taking its glyph would change how the rest of its page reads or draws
     page_restored,      // its page keeps its content whole: its filtered copy did not pass the check
+    page_misread,       // its page keeps its content whole: MuPDF reads it only by skipping damaged
+                        // content or standing in for a font it cannot load, and the filter would write
+                        // it as MuPDF misreads it, which other readers read otherwise
 };
 
 // The key of a reason in the command line's JSON: "no_glyph", ...

@@ -50,6 +50,9 @@ struct DrawnFont {
 };
 
 struct DrawRecord {
+    // Syntax errors that MuPDF's interpreter skipped on the page: content
+    // that readers may read otherwise than MuPDF does.
+    int content_errors = 0;
     std::vector<DrawOp> ops;
     std::vector<std::uint8_t> commands;  // of paths: move, line, curve, close
     std::vector<float> points;           // their coordinates, on the page

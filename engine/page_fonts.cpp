@@ -84,6 +84,21 @@ FontDesc load_font(fz_context *ctx, pdf_document *doc, const PageFont &font)
     return mu::own<FontDesc>(ctx, pdf_load_font, doc, font.resources, font.dict);
 }
 
+bool has_unloadable_font(fz_context *ctx, pdf_document *doc, pdf_page *page)
+{
+    for (const PageFont &f : page_fonts(ctx, doc, page)) {
+        try {
+            load_font(ctx, doc, f);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const Error &) {
+            mu::check_limits(ctx);
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 bool flagged_control(unsigned v)

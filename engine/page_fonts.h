@@ -25,6 +25,11 @@ std::vector<PageFont> page_fonts(fz_context *ctx, pdf_document *doc, pdf_page *p
 // font object.
 FontDesc load_font(fz_context *ctx, pdf_document *doc, const PageFont &font);
 
+// Whether some font of the page does not load: MuPDF then draws its text in
+// a stand-in font of one-byte codes (a Type0 font whose /Encoding names no
+// CMap, say), and reads it as no other reader does.
+bool has_unloadable_font(fz_context *ctx, pdf_document *doc, pdf_page *page);
+
 // Whether the character codes of a font's ToUnicode, as MuPDF keeps it,
 // give some code a corrupt control character (which MuPDF's extraction
 // replaces with the encoding's character).

@@ -676,6 +676,7 @@ StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
     const fz_stext_options *o = &opts;
     fz_page *const p = &page->super;
 
+    draw.content_errors = 0;
     draw.ops.clear();
     draw.commands.clear();
     draw.points.clear();
@@ -694,6 +695,7 @@ StextPage record_page(fz_context *ctx, pdf_page *page, Record what, bool annotat
         PageRun run(ctx);
         st.text = text_dev.get();
         call(ctx, fz_run_page_contents, p, dev.get(), fz_identity, run.cookie());
+        draw.content_errors = run.cookie()->errors;
         st.text = nullptr;
         call(ctx, fz_close_device, text_dev.get());
         if (annotations) {

@@ -133,7 +133,8 @@ TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "removed", "remaining",
                                                 "remaining_reasons", "pages_restored"}));
     EXPECT_EQ(j["remaining_reasons"].keys,
-              (std::vector<std::string>{"no_glyph", "not_reached", "would_change_page", "page_restored"}));
+              (std::vector<std::string>{"no_glyph", "not_reached", "would_change_page", "page_restored",
+                                        "page_misread"}));
     EXPECT_EQ(j["file"].str(), path);
     EXPECT_EQ(j["output"].str(), dir.file("informe.v2_clean.pdf"));
     EXPECT_EQ(j["output"].str(), clean_output_path(path));

@@ -145,11 +145,16 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                    std::fabs(ch.x1 - b.x1) <= 0.06 && std::fabs(ch.y1 - b.y1) <= 0.06;
         };
         for (const PlannedFinding *f : repaired) {
-            // A blank the extraction made up from a gap may share the box.
-            const auto it = std::find_if((*chars_b)[p].begin(), (*chars_b)[p].end(), [&](const reader::Char &ch) {
-                return at_box(ch, f->finding.bbox) && static_cast<char32_t>(ch.cp) == first_extracted(f->text[0]);
-            });
-            if (it == (*chars_b)[p].end())
+            // A blank the extraction made up from a gap may share the box;
+            // a glyph planned as a blank may read as none, never as a letter.
+            const char32_t planned = first_extracted(f->text[0]);
+            const auto reads = [&](bool as_planned) {
+                return std::any_of((*chars_b)[p].begin(), (*chars_b)[p].end(), [&](const reader::Char &ch) {
+                    return at_box(ch, f->finding.bbox) &&
+                           (static_cast<char32_t>(ch.cp) == planned) == as_planned && !(!as_planned && blank(ch.cp));
+                });
+            };
+            if (blank(static_cast<int>(planned)) ? reads(false) : !reads(true))
                 ++c.misread;
         }
     }
