@@ -24,7 +24,8 @@ const char *const kHelp =
     "  --plan      (scan) el texto que la reparación daría a cada símbolo; tarda\n"
     "              más, sobre todo si hay que reconocer glifos\n"
     "  --jobs N    archivos procesados a la vez (por omisión, uno por núcleo)\n"
-    "  --timeout S segundos como mucho por archivo (por omisión 60; 0: sin límite)\n"
+    "  --timeout S segundos como mucho por archivo (por omisión 60, y 180 para repair\n"
+    "              y scan --plan; 0: sin límite)\n"
     "  --          fin de las opciones\n"
     "  -h, --help  esta ayuda\n"
     "  --version   la versión de orvessa-cli y la de MuPDF con que se construyó\n"
@@ -128,6 +129,7 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             }
             if (!parse_count(value, opt->min, r.options.*opt->field))
                 return usage_error(std::string(opt->name) + " necesita " + opt->what + ": " + std::string(value));
+            r.options.timeout_given = r.options.timeout_given || opt->field == &Options::timeout;
         }
     }
     if (r.options.paths.empty())

@@ -14,6 +14,7 @@ struct Options {
     bool plan = false;        // scan: each finding's planned repair
     unsigned jobs = 0;        // 0: one per core
     unsigned timeout = 60;    // seconds per file; 0: none
+    bool timeout_given = false;  // else a repair takes kRepairTimeLimit
     std::vector<std::string> paths;
 };
 

@@ -25,12 +25,17 @@ Outcome failure(const std::string &file, const std::string &message, bool json)
 }
 
 // The limits of one file: its time counts from its start, and covers every
-// step of the command together.
+// step of the command together. A repair, or a scan that plans one, takes
+// the repair's own default.
 Limits limits_for(const Options &options)
 {
     Limits limits;
-    if (options.timeout > 0)
-        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout);
+    const bool repairs = options.command == Command::repair || options.plan;
+    const unsigned seconds = options.timeout_given ? options.timeout
+                             : repairs             ? static_cast<unsigned>(kRepairTimeLimit.count())
+                                                   : options.timeout;
+    if (seconds > 0)
+        limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     return limits;
 }
 
@@ -41,10 +46,11 @@ RepairOptions repair_options(const Limits &limits, const Note &note)
     options.limits = limits;
     options.progress = [&note, shown = std::string()](const RepairProgress &p) mutable {
         std::string text;
-        if (p.stage == RepairProgress::Stage::recognising) {
-            const int percent = static_cast<int>(std::floor(std::clamp(p.fraction, 0.0, 1.0) * 100));
+        const int percent = static_cast<int>(std::floor(std::clamp(p.fraction, 0.0, 1.0) * 100));
+        if (p.stage == RepairProgress::Stage::recognising)
             text = "Reconociendo glifos… " + std::to_string(percent) + " %";
-        }
+        else if (p.stage == RepairProgress::Stage::checking)
+            text = "Comprobando la copia… " + std::to_string(percent) + " %";
         if (text != shown) {
             shown = text;
             note(text);

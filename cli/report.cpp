@@ -194,6 +194,7 @@ std::string repair_line(const std::string &file, const std::string &output,
             .number("fonts_changed", report.fonts_changed)
             .number("corrected_beyond_findings", report.corrected_beyond_findings)
             .raw("fonts_left", fonts_left_json(report))
+            .boolean("recognition_stopped", report.recognition_stopped)
             .str();
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
@@ -205,6 +206,8 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
+    if (report.recognition_stopped)
+        line += ", el reconocimiento se detuvo por tiempo y los glifos sin leer siguen igual";
     return line + "  →  " + output;
 }
 

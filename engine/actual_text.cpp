@@ -137,13 +137,25 @@ std::u32string text_string_of(std::string_view b)
     return out;
 }
 
+namespace {
+
+// A blank as the readers compare text: white space, and the spaces that
+// stand for a space of some width (an en space in an InDesign span).
+bool blank(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
 bool flagged_actual_text(const std::u32string &text)
 {
     bool flagged = false;
     for (const char32_t c : text) {
         if (is_garbage_char(c))
             flagged = true;
-        else if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        else if (!blank(c))
             return false;
     }
     return flagged;

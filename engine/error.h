@@ -11,5 +11,6 @@ public:
 };
 
 inline constexpr const char *kPasswordMessage = "el documento está protegido con contraseña";
+inline constexpr const char *kTimeMessage = "el documento tarda demasiado; se ha detenido";
 
 } // namespace orvessa

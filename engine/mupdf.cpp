@@ -114,7 +114,7 @@ static void check_limits_of(const Budget &b)
     case Budget::Stop::cancelled:
         throw Cancelled();
     case Budget::Stop::deadline:
-        throw Error("el documento tarda demasiado; se ha detenido");
+        throw Error(kTimeMessage);
     case Budget::Stop::memory:
         throw Error("el documento necesita más de " +
                     (b.limits.memory_bytes >= (1u << 20) ? std::to_string(b.limits.memory_bytes >> 20) + " MB"

@@ -9,6 +9,7 @@
 #include "run_limits.h"
 #include "scan.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -78,15 +79,23 @@ struct RepairPlan {
     // their characters is a finding on a glyph that the plan repairs, which
     // then reads as itself.
     std::vector<int> actual_text_pages;
+    // Recognition ran out of its share of the time limit: the glyphs it had
+    // not read stay unread, and the exact sources' texts are written.
+    bool recognition_stopped = false;
 
     int printed() const;     // findings whose glyph prints
     int repairable() const;  // findings the repair will give a text
 };
 
 struct RepairProgress {
-    enum class Stage { reading_fonts, recognising } stage;
+    enum class Stage { reading_fonts, recognising, checking } stage;  // checking: the written copy
     double fraction = 0;  // 0..1 within the stage
 };
+
+// The time a repair may take by default, its plan and its copy each: the
+// slowest file of the corpus took 12 s on two shared cores (recognition,
+// which grows with a document's distinct glyphs, most of it).
+inline constexpr std::chrono::seconds kRepairTimeLimit{180};
 
 struct RepairOptions {
     Limits limits;
@@ -119,6 +128,7 @@ struct RepairReport {
     std::vector<std::pair<int, std::string>> fonts_left{};
     // Pages whose /ActualText of corrupt characters stayed for the same reason.
     std::vector<int> actual_text_pages_left{};
+    bool recognition_stopped = false;  // as the plan says
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan

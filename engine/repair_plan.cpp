@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -236,7 +239,25 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         add_guessed(pages, read, font_index, uses, unknown, r.guessed);
         if (options.progress)
             r.progress = [&](double f) { options.progress({RepairProgress::Stage::recognising, f}); };
-        const auto results = recognise_glyphs(path, unknown, r);
+        // Recognition may take three quarters of the time left, so that a
+        // repair it would overrun still writes what the exact sources know.
+        std::optional<std::chrono::steady_clock::time_point> cut;
+        if (r.limits.deadline) {
+            const auto now = std::chrono::steady_clock::now();
+            cut = now + (*r.limits.deadline - now) * 3 / 4;
+            r.limits.deadline = cut;
+        }
+        std::vector<std::optional<Recognition>> results;
+        try {
+            results = recognise_glyphs(path, unknown, r);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const Error &e) {
+            if (!cut || std::string_view(e.what()) != kTimeMessage || std::chrono::steady_clock::now() < *cut)
+                throw;
+            plan.recognition_stopped = true;
+        }
+        results.resize(unknown_keys.size());
         for (std::size_t i = 0; i < unknown_keys.size(); ++i)
             if (results[i] && clean_text(results[i]->text) && ligature_or_single(results[i]->text)) {
                 decided[unknown_keys[i]].text = results[i]->text;

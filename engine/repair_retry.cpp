@@ -81,6 +81,7 @@ RepairReport finished(RepairReport report, const RepairPlan &plan, const RepairP
         if (left.fonts.contains(f.object))
             report.fonts_left.emplace_back(f.object, f.name);
     report.actual_text_pages_left.assign(left.pages.begin(), left.pages.end());
+    report.recognition_stopped = plan.recognition_stopped;
     return report;
 }
 

@@ -9,8 +9,10 @@
 #include "to_unicode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace orvessa {
 
@@ -149,8 +151,16 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
     const std::set<Correction> corrections = corrections_of(plan);
     std::vector<std::optional<RepairPageCheck>> checked(static_cast<std::size_t>(pages));
     std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
+    std::atomic<int> done{0};
+    const std::thread::id caller = std::this_thread::get_id();
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
                                 [&](fz_context *c, pdf_document *original, pdf_document *written, int i, int worker) {
+                                    // The pages begun before this one; a copy of one page is
+                                    // checked before a note could say so.
+                                    const int n = done++;
+                                    if (n > 0 && options.progress && std::this_thread::get_id() == caller)
+                                        options.progress({RepairProgress::Stage::checking,
+                                                          static_cast<double>(n) / static_cast<double>(pages)});
                                     // A page MuPDF cannot read is as good as before when the copy
                                     // fails on it the same way; a crossed limit ends the call.
                                     auto &[before, after] = readings[static_cast<std::size_t>(worker)];

@@ -77,7 +77,8 @@ Json repair_json(const CliRun &run)
     }
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
-                                                "fonts_changed", "corrected_beyond_findings", "fonts_left"}));
+                                                "fonts_changed", "corrected_beyond_findings", "fonts_left",
+                                                "recognition_stopped"}));
     EXPECT_EQ(j["fonts_left"].type, Json::Type::array);
     for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings"})
         EXPECT_EQ(j[key].type, Json::Type::number) << key;
@@ -103,7 +104,8 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
-                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0,\"fonts_left\":[]}\n");
+                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0,\"fonts_left\":[],"
+                         "\"recognition_stopped\":false}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.

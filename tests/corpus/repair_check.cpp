@@ -146,12 +146,21 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
         };
         for (const PlannedFinding *f : repaired) {
             // A blank the extraction made up from a gap may share the box;
-            // a glyph planned as a blank may read as none, never as a letter.
+            // a glyph planned as a blank may read as none, never as a letter,
+            // unless another repaired glyph of that box is planned as it (a
+            // leader's dot over a blank, both rounded to one box).
             const char32_t planned = first_extracted(f->text[0]);
+            const auto other_glyph = [&](const reader::Char &ch) {
+                return std::any_of(repaired.begin(), repaired.end(), [&](const PlannedFinding *o) {
+                    return o != f && at_box(ch, o->finding.bbox) &&
+                           static_cast<char32_t>(ch.cp) == first_extracted(o->text[0]);
+                });
+            };
             const auto reads = [&](bool as_planned) {
                 return std::any_of((*chars_b)[p].begin(), (*chars_b)[p].end(), [&](const reader::Char &ch) {
                     return at_box(ch, f->finding.bbox) &&
-                           (static_cast<char32_t>(ch.cp) == planned) == as_planned && !(!as_planned && blank(ch.cp));
+                           (static_cast<char32_t>(ch.cp) == planned) == as_planned &&
+                           !(!as_planned && (blank(ch.cp) || other_glyph(ch)));
                 });
             };
             if (blank(static_cast<int>(planned)) ? reads(false) : !reads(true))

@@ -25,6 +25,7 @@ TEST(ActualText, DropsOnlyPropertyListsOfCorruptCharacters)
          "/Span <</Lang (en)  /MCID 3>> BDC " + leader},
         {"PDFDocEncoding with an octal escape", "/Span <</ActualText (\\010)>> BDC " + leader,
          "/Span <<>> BDC " + leader},
+        {"an en space beside a bell", "/Span<</ActualText<FEFF20020007>>> BDC " + leader, "/Span<<>> BDC " + leader},
         {"a real letter among them", "/Span <</ActualText <FEFF0041FFFD>>> BDC " + leader, ""},
         {"blanks alone", "/Span <</ActualText ( )>> BDC " + leader, ""},
         {"a named property list", "/Span /P0 BDC " + leader, ""},
