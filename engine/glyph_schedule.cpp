@@ -441,31 +441,46 @@ void Schedule::resolve_deferred(bool forced)
     }
 }
 
-Job Schedule::next(int open_page, const std::vector<std::string> &loaded)
+Job Schedule::next(int worker, int open_page, const std::vector<std::string> &loaded)
 {
     std::unique_lock lock(m_);
+    // What it holds now; a job handed out adds its model until then.
+    held_[worker] = loaded;
     for (;;) {
         if (failure_)
             return {};
         if (unhanded_ > 0) {
             // Any job of the round will do: one with a model the caller has
-            // saves loading another, one on its page drawing another.
+            // saves loading another, one on its page drawing another. A
+            // sample for a model another thread holds is left to it: every
+            // model read on every thread would hold them all at once.
+            auto has = [&](const std::vector<std::string> &models, const std::string &m) {
+                return std::find(models.begin(), models.end(), m) != models.end();
+            };
+            auto held_elsewhere = [&](const std::string &m) {
+                return std::any_of(held_.begin(), held_.end(),
+                                   [&](const auto &h) { return h.first != worker && has(h.second, m); });
+            };
             auto page_of = [](const Job &j) { return j.kind == Job::Kind::index ? j.page : j.what.page; };
             auto fit = [&](const Slot &s) {
-                const bool model = s.job.kind != Job::Kind::line ||
-                                   std::find(loaded.begin(), loaded.end(), s.job.model) != loaded.end();
+                const bool model = s.job.kind != Job::Kind::line || has(loaded, s.job.model);
                 return 2 * model + (page_of(s.job) == open_page);
             };
             auto it = round_.end();
             for (auto s = round_.begin(); s != round_.end(); ++s)
-                if (!s->handed && (it == round_.end() || fit(*s) > fit(*it)))
+                if (!s->handed && !(s->purpose == Purpose::sample && !has(loaded, s->job.model) && held_elsewhere(s->job.model)) &&
+                    (it == round_.end() || fit(*s) > fit(*it)))
                     it = s;
-            it->handed = true;
-            --unhanded_;
-            ++outstanding_;
-            return it->job;
+            if (it != round_.end()) {
+                if (it->job.kind == Job::Kind::line && !has(held_[worker], it->job.model))
+                    held_[worker].push_back(it->job.model);  // it will have it
+                it->handed = true;
+                --unhanded_;
+                ++outstanding_;
+                return it->job;
+            }
         }
-        if (outstanding_ == 0)
+        if (outstanding_ == 0 && unhanded_ == 0)
             return {};
         changed_.wait(lock);
     }
@@ -556,6 +571,23 @@ void Schedule::report(const Job &job, const LineReading &reading)
                 ++glyphs_[static_cast<std::size_t>(c.glyph)].provisional;
         deferred_.emplace_back(Deferred{w, job.line});
     }
+}
+
+std::vector<std::string> Schedule::models_in_use() const
+{
+    const std::lock_guard lock(m_);
+    std::vector<bool> used(models_.candidates.size());
+    for (const Font &f : fonts_) {
+        if (f.model == kUndecided)
+            return models_.candidates;
+        if (f.model >= 0)
+            used[static_cast<std::size_t>(f.model)] = true;
+    }
+    std::vector<std::string> out;
+    for (std::size_t m = 0; m < used.size(); ++m)
+        if (used[m])
+            out.push_back(models_.candidates[m]);
+    return out;
 }
 
 void Schedule::fail(std::exception_ptr e)

@@ -67,12 +67,17 @@ public:
     // Blocks while the round's last jobs run elsewhere; Kind::none at the
     // end or after a failure. The page the caller has open and the models
     // it has loaded choose among the round's jobs, which all must be done.
-    Job next(int open_page, const std::vector<std::string> &loaded);
+    // worker: the caller's number, from 0.
+    Job next(int worker, int open_page, const std::vector<std::string> &loaded);
     void done_index(const Job &job, std::vector<GlyphLine> lines);
     void done_line(const Job &job, LineReading reading);
     // Ends every wait; the first failure is kept for the caller.
     void fail(std::exception_ptr e);
     std::exception_ptr failure() const;
+
+    // The models that a font reads with or may still take: a Tesseract of
+    // any other can go (each holds tens of megabytes).
+    std::vector<std::string> models_in_use() const;
 
     const std::vector<PageOccurrence> &occurrences_on(int page) const { return by_page_[static_cast<std::size_t>(page)]; }
     double progress() const;
@@ -168,6 +173,7 @@ private:
     };
     std::vector<std::optional<Deferred>> deferred_;  // none once read
     std::vector<Slot> round_;
+    std::map<int, std::vector<std::string>> held_;  // the models each worker has loaded
     std::size_t outstanding_ = 0;  // handed out, not done
     std::size_t unhanded_ = 0;
     mutable double reported_ = 0;

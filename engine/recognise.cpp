@@ -46,9 +46,10 @@ std::vector<std::string> split_models(const std::string &joined)
 // it has open, and jobs until the schedule has none.
 class Worker {
 public:
-    Worker(fz_context *ctx, pdf_document *doc, Schedule &schedule, const RecognitionOptions &options,
-           const std::map<int, PenSet> &guessed, bool reports)
-        : ctx_(ctx), doc_(doc), schedule_(schedule), options_(options), guessed_(guessed), reports_(reports)
+    Worker(int number, fz_context *ctx, pdf_document *doc, Schedule &schedule, const RecognitionOptions &options,
+           const std::map<int, PenSet> &guessed)
+        : number_(number), ctx_(ctx), doc_(doc), schedule_(schedule), options_(options), guessed_(guessed),
+          reports_(number == 0)
     {
     }
 
@@ -56,7 +57,7 @@ public:
     {
         for (;;) {
             check_stop(options_.limits);
-            const Job job = schedule_.next(page_, loaded_);
+            const Job job = schedule_.next(number_, page_, loaded_);
             if (job.kind == Job::Kind::none)
                 break;
             if (job.kind == Job::Kind::index) {
@@ -72,6 +73,7 @@ public:
             }
             if (reports_ && options_.progress)
                 options_.progress(std::min(schedule_.progress(), 0.999));
+            drop_unused_readers();
         }
     }
 
@@ -90,6 +92,16 @@ private:
         page_ = page;
     }
 
+    // Once the fonts have their models, the others' Tesseracts go.
+    void drop_unused_readers()
+    {
+        if (readers_.size() < 2)
+            return;
+        const std::vector<std::string> used = schedule_.models_in_use();
+        std::erase_if(readers_, [&](const auto &r) { return std::find(used.begin(), used.end(), r.first) == used.end(); });
+        std::erase_if(loaded_, [&](const std::string &m) { return !readers_.count(m); });
+    }
+
     ocr::Reader &reader(const std::string &model)
     {
         auto it = readers_.find(model);
@@ -100,6 +112,7 @@ private:
         return *it->second;
     }
 
+    const int number_;
     fz_context *ctx_;
     pdf_document *doc_;
     Schedule &schedule_;
@@ -170,14 +183,14 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
     for (int t = 1; t < threads; ++t)
-        pool.emplace_back([&] {
+        pool.emplace_back([&, t] {
             guarded([&] {
                 const mu::Context own(options.limits);
                 const mu::Document own_doc = mu::open_pdf(own, pdf_path.c_str());
-                Worker(own, own_doc.get(), schedule, options, guessed, false).run();
+                Worker(t, own, own_doc.get(), schedule, options, guessed).run();
             });
         });
-    guarded([&] { Worker(ctx, doc.get(), schedule, options, guessed, true).run(); });
+    guarded([&] { Worker(0, ctx, doc.get(), schedule, options, guessed).run(); });
     for (std::thread &t : pool)
         t.join();
     if (const std::exception_ptr e = schedule.failure())
