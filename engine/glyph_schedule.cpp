@@ -22,6 +22,7 @@ constexpr int kLinesPerRound = 12;
 constexpr double kFullWidthShare = 0.95;
 constexpr double kDefaultFullWidthEm = 0.8;
 constexpr int kMinFullWidthGlyphs = 3;
+constexpr int kArabicForms = 4;  // isolated, initial, medial, final
 
 int readable_chars(const GlyphLine &l)
 {
@@ -673,18 +674,23 @@ std::vector<std::optional<Recognition>> Schedule::results() const
         if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width))
             out[i].reset();
     }
-    // A font draws a character with one glyph, nearly always: when several
-    // of its glyphs read as one text, at most one is likely that
-    // character's (a model of the wrong script reads many shapes as the
-    // same letter), and each keeps it only on kEnoughVotes unanimous votes.
+    // A font draws a character with one glyph, nearly always: when more of
+    // its glyphs read as one text, at most one is likely that character's
+    // (a model of the wrong script reads many shapes as the same letter),
+    // and each keeps it only on kEnoughVotes unanimous votes. An Arabic
+    // letter has a glyph for each of its four places in a word.
     std::map<std::pair<int, std::u32string>, int> sharing;
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out[i])
             ++sharing[{glyphs_[i].font, out[i]->text}];
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (out[i] && sharing[{glyphs_[i].font, out[i]->text}] > 1 &&
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!out[i])
+            continue;
+        const int forms = script_of(out[i]->text.front()) == Script::arabic ? kArabicForms : 1;
+        if (sharing[{glyphs_[i].font, out[i]->text}] > forms &&
             (out[i]->votes < kEnoughVotes || out[i]->agreeing < out[i]->votes))
             out[i].reset();
+    }
     return out;
 }
 

@@ -131,7 +131,7 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
             const auto it = std::find_if((*chars_b)[p].begin(), (*chars_b)[p].end(),
                                          [&](const reader::Char &ch) { return at_box(ch, f->finding.bbox); });
             if (it == (*chars_b)[p].end() || static_cast<char32_t>(it->cp) != first_extracted(f->text[0]))
-                ++c.misread;
+                ++c.off_plan;
         }
     }
     return c;
