@@ -30,9 +30,10 @@ inline constexpr double kMinScriptConfidence = 80;
 inline constexpr double kMinScriptMargin = 15;
 // The model the document hints at is tried first, alone: when it reads at
 // least kMinScriptReads of the font's glyphs, in its own script, with a
-// mean of kSureScriptConfidence, no model of another script came within
-// the margin on the truth documents, and the others are not tried.
-inline constexpr double kSureScriptConfidence = 90;
+// mean of kSureScriptConfidence, the others are not tried (each costs tens
+// of megabytes a thread). No model of a script not the text's read a truth
+// document or a corpus file above 78.
+inline constexpr double kSureScriptConfidence = 85;
 // The readable letters in the words of a font's glyphs that tell its
 // script, and the share of them that its model must read as themselves.
 inline constexpr int kMinKnownLetters = 5;
