@@ -19,6 +19,8 @@ std::string_view source_key(RepairSource source)
         return "blank_space";
     case RepairSource::recognised:
         return "recognised";
+    case RepairSource::user:
+        return "user";
     }
     return "none";
 }

@@ -25,6 +25,7 @@ enum class RepairSource {
     symbol_table,  // the published table of a symbol font (Symbol, Wingdings, ...)
     blank_space,   // a blank glyph with an advance, standing where a word gap is
     recognised,    // its shape, read by Tesseract
+    user,          // typed by the person who reviewed the glyphs (glyph_review.h)
 };
 
 // The key of a source in the command line's JSON: "glyph_name", ...
@@ -66,6 +67,9 @@ struct FontRepair {
     // copy corrects them all the same.
     std::map<unsigned, std::u32string> beyond;
     std::map<unsigned, std::u32string> misread;
+    // Where several codes select one finding's glyph: the code its findings
+    // carry (PlannedFinding::code) -> all of them, that one included.
+    std::map<unsigned, std::vector<unsigned>> same_glyph;
 };
 
 struct RepairPlan {

@@ -242,6 +242,8 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         const PlanGlyph &g = glyphs[list.front()];
         const int index = font_of(key.font);
         FontRepair &fr = plan.fonts[static_cast<std::size_t>(index)];
+        if (g.codes.size() > 1)
+            fr.same_glyph[g.codes.front()] = g.codes;
         if (!d.text.empty())
             for (unsigned code : g.codes) {
                 fr.mapping[code] = d.text;
