@@ -20,4 +20,17 @@ struct PageImage {
 // page is 1-based. Throws orvessa::Error on any failure.
 PageImage render_page(const std::string &path, int page, double zoom, const Limits &limits = {});
 
+// A part of a page, in the page space of render_page's boxes.
+struct PageArea {
+    int page = 1;  // 1-based
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Each area drawn as printed at zoom, on the page's background, in the order
+// given: its pixels from floor(x0 * zoom) to ceil(x1 * zoom), and so on,
+// clipped to the page. Each page is drawn once for all of its areas, and
+// only as far as they reach. Throws orvessa::Error on any failure.
+std::vector<PageImage> render_areas(const std::string &path, const std::vector<PageArea> &areas, double zoom,
+                                    const Limits &limits = {});
+
 } // namespace orvessa

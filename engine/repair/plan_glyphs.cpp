@@ -75,12 +75,11 @@ double text_units_per_em(fz_context *ctx, fz_font *font)
     return em > kMinEmMismatch || em < 1 / kMinEmMismatch ? em : 1;
 }
 
-// Where a glyph puts ink, in ems, as it stands on the page: x along its
-// baseline from its pen, y up from the baseline, whatever its matrices.
-std::optional<Box> ink_in_ems(fz_context *ctx, fz_font *font, const DrawOp &op, double em)
+// Where a glyph puts ink (r, its bounds on the page), in ems, as it stands
+// on the page: x along its baseline from its pen, y up from the baseline,
+// whatever its matrices.
+std::optional<Box> ink_in_ems(const fz_rect &r, const DrawOp &op, double em)
 {
-    const fz_matrix trm{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]};
-    const fz_rect r = glyph_bounds(ctx, font, op.gid, trm);
     const double len = std::hypot(op.m[0], op.m[1]);
     if (fz_is_infinite_rect(r) || fz_is_empty_rect(r) || len == 0 || em <= 0)
         return std::nullopt;
@@ -134,7 +133,11 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     const fz_rect bounds = glyph_bounds(ctx, handle, op.gid);
     // The em on the page: the height the text matrix gives a text unit.
     const double em = std::hypot(op.m[2], op.m[3]) * units_per_em;
-    g.ink_em = ink_in_ems(ctx, handle, op, em);
+    const fz_rect on_page =
+        glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
+    g.ink_em = ink_in_ems(on_page, op, em);
+    if (!fz_is_infinite_rect(on_page) && !fz_is_empty_rect(on_page))
+        g.ink_box = Box{on_page.x0, on_page.y0, on_page.x1, on_page.y1};
     if (font.facts->kind == FontFacts::Kind::type3) {
         const Type3Use t3 = type3_use(ctx, handle, op.gid);
         g.ink = t3.paints;

@@ -29,6 +29,7 @@ struct PlanGlyph {
     bool between = false;  // stands between two glyphs of its line
     double width_em = 0;   // its box's width, in ems of its size
     std::optional<Box> ink_em = std::nullopt;  // where it puts ink, in ems, y up, its pen at the origin
+    std::optional<Box> ink_box = std::nullopt;  // where it puts ink on the page, as Finding::bbox
 };
 
 // What each font object says, read once for the whole document whichever

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ struct PlannedFinding {
     int votes = 0;
     int agreeing = 0;
     bool isolated = false;  // recognised alone, never inside a line: less sure
+    // Where its glyph puts ink on the page, in the space of finding.bbox and
+    // unrounded; none when it puts none or its bounds are unknown.
+    std::optional<Box> ink;
 
     bool repairable() const { return !text.empty(); }
 };

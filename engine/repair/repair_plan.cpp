@@ -255,6 +255,8 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             p.use = glyphs[i].visible ? d.use : GlyphUse::nothing;
             p.font = index;
             p.code = g.codes.empty() ? g.cid : g.codes.front();
+            if (glyphs[i].ink)
+                p.ink = glyphs[i].ink_box;
             if (!g.codes.empty() && !d.text.empty()) {
                 p.text = d.text;
                 p.source = d.source;

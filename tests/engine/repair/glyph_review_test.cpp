@@ -82,6 +82,22 @@ TEST(GlyphReview, OneRowPerGlyphWithItsFindingsAndPages)
         EXPECT_EQ(g.pages, 1);
         for (std::size_t i : g.occurrences)
             EXPECT_EQ(kProse.at(i), letter);
+        for (std::size_t i : g.occurrences) {
+            // Ink within the box the font's ascent and descent give, and
+            // narrower than the advance for these letters.
+            const PlannedFinding &p = u.plan.findings[i];
+            ASSERT_EQ(p.ink.has_value(), letter != U' ');
+            if (!p.ink)
+                continue;
+            const Box &b = p.finding.bbox, &ink = *p.ink;
+            EXPECT_LT(ink.x0, ink.x1);
+            EXPECT_LT(ink.y0, ink.y1);
+            EXPECT_GE(ink.x0, b.x0 - 0.5);
+            EXPECT_LE(ink.x1, b.x1 + 0.5);
+            EXPECT_GE(ink.y0, b.y0 - 0.5);
+            EXPECT_LE(ink.y1, b.y1 + 0.5);
+            EXPECT_LT(ink.y1 - ink.y0, b.y1 - b.y0);
+        }
         if (letter == U' ') {
             EXPECT_EQ(g.use, GlyphUse::space);
             EXPECT_EQ(g.source, RepairSource::blank_space);
