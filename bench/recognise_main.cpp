@@ -6,9 +6,12 @@
 //   with the recognised glyphs put in
 // bench_recognise --child ours|ref PDF [STEP]
 //   one job alone, for its peak memory
+// bench_recognise --write-fixture PATH
+//   writes the generated 200-page document, for perf, heaptrack or valgrind
 
 #include "glyph_survey.h"
 #include "harness.h"
+#include "pdf_writer.h"
 #include "recognise_bench.h"
 
 #include <cstdio>
@@ -23,6 +26,10 @@ int main(int argc, char **argv)
     try {
         if (argc >= 4 && std::string(argv[1]) == "--child")
             return recognise_child(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 1);
+        if (argc == 3 && std::string(argv[1]) == "--write-fixture") {
+            orvessa::testing::write_file(argv[2], ocr_document().bytes);
+            return 0;
+        }
         if (argc >= 3 && std::string(argv[1]) == "--survey")
             return survey(argv[2], argc > 3 && std::string(argv[3]) == "--text");
         RecogniseOptions opt;

@@ -45,7 +45,7 @@ std::string findings_json(const Findings &findings, const RepairPlan *plan)
 // Every source that can give a text, in the order the plan asks them.
 constexpr RepairSource kSources[] = {RepairSource::glyph_name, RepairSource::font_cmap,
                                      RepairSource::symbol_table, RepairSource::blank_space,
-                                     RepairSource::recognised};
+                                     RepairSource::recognised, RepairSource::user};
 
 // Every reason a finding stays in a cleaned copy.
 constexpr RemainingReason kReasons[] = {RemainingReason::no_glyph, RemainingReason::not_reached,

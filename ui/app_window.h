@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/clean.h"
-#include "engine/repair.h"
-#include "engine/scan.h"
+#include "clean.h"
+#include "repair.h"
+#include "scan.h"
 #include "ui/placement.h"
 #include "ui/worker.h"
 

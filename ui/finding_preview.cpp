@@ -3,7 +3,7 @@
 
 #include "ui/finding_preview.h"
 
-#include "engine/render.h"
+#include "render.h"
 #include "ui/finding_text.h"
 #include "ui/page_view.h"
 #include "ui/repair_text.h"

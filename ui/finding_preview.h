@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/repair.h"
-#include "engine/scan.h"
+#include "repair.h"
+#include "scan.h"
 #include "ui/worker.h"
 
 #include <QImage>

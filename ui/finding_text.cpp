@@ -1,6 +1,6 @@
 #include "ui/finding_text.h"
 
-#include "engine/format.h"
+#include "format.h"
 
 namespace orvessa {
 

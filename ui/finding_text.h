@@ -2,7 +2,7 @@
 
 // How a finding reads on screen, alike in the table and the preview.
 
-#include "engine/scan.h"
+#include "scan.h"
 
 #include <QString>
 

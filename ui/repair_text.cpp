@@ -98,6 +98,8 @@ QString repair_source_text(const PlannedFinding &f)
     case RepairSource::recognised:
         return QStringLiteral("reconocido: %1 de %2 votos").arg(f.agreeing).arg(f.votes) +
                (f.isolated ? QStringLiteral(" (aislado)") : QString());
+    case RepairSource::user:
+        return QStringLiteral("escrito a mano");
     case RepairSource::none:
         break;
     }

@@ -3,7 +3,7 @@
 // How the repair's plan and progress read on screen, alike in the window
 // and the preview.
 
-#include "engine/repair.h"
+#include "repair.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ui/size_text.h"
 
-#include "engine/format.h"
+#include "format.h"
 
 namespace orvessa {
 

@@ -3,7 +3,7 @@
 // What the window's workflows share: the status line's icons and the way a
 // path and a cancel flag are handed to the engine.
 
-#include "engine/run_limits.h"
+#include "run_limits.h"
 
 #include <QFile>
 #include <QString>

@@ -164,7 +164,7 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                 });
             };
             if (blank(static_cast<int>(planned)) ? reads(false) : !reads(true))
-                ++c.misread;
+                ++c.off_plan;
         }
     }
     return c;

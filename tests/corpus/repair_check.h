@@ -18,7 +18,10 @@ struct RepairCheck {
     int pages_drawn_otherwise = 0;
     int characters_changed = 0;  // outside the repaired glyphs and the corrections
     int corrected = 0;           // characters read as the plan corrects them beyond the findings
-    int misread = 0;             // repaired glyphs that do not read as planned
+    // Repaired glyphs that do not read as planned. Whether the plan itself
+    // reads right is the truth set's to say: a corpus file's truth is
+    // unknown.
+    int off_plan = 0;
     double seconds = 0;          // plan and repair together
     // What the copy may read otherwise in any reader: the repaired glyphs'
     // texts, the texts named beyond the findings, and the glyphs whose old

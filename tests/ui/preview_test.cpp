@@ -3,7 +3,7 @@
 
 #include "ui_fixture.h"
 
-#include "engine/render.h"
+#include "render.h"
 #include "ui/finding_preview.h"
 
 #include <QApplication>

@@ -1,0 +1,30 @@
+#pragma once
+
+// Where a letter's ink lies against its baseline. A reading must fit the
+// glyph it is given to: a bullet or a dash, drawn above the baseline, is no
+// "e" however sure Tesseract is, and a letter that never descends has no
+// ink far below the baseline.
+
+#include "findings.h"
+
+#include <string>
+
+namespace orvessa {
+
+// How far a letter's ink may lie from the baseline and still sit on it, in
+// ems: round letters overshoot it by a few hundredths.
+inline constexpr double kBaselineSlack = 0.06;
+
+// Text draws its ink within this band about the baseline, in ems: a glyph
+// reaching far beyond it (a hatching's stroke a whole em below the
+// baseline, a rule across a table) is drawing set as text, and no text is
+// given to it.
+inline constexpr double kLowestInk = -0.5, kHighestInk = 1.3;
+
+// Whether a glyph whose ink is ink_em (in ems of its size, y up, the pen at
+// the origin) can show text. Any text must lie within the band above; the
+// letters of the alphabets that sit on a baseline (Latin, Greek, Cyrillic)
+// and the digits must also stand on it.
+bool ink_fits_text(const Box &ink_em, const std::u32string &text);
+
+} // namespace orvessa

@@ -1,0 +1,233 @@
+#include "recognise.h"
+
+#include "glyph_schedule.h"
+#include "han_writing.h"
+#include "mupdf.h"
+#include "scripts.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace orvessa {
+
+namespace {
+
+using glyphs::Job;
+using glyphs::Schedule;
+
+// Below this many glyphs a second thread and its Tesseract cost more to
+// start than they save.
+constexpr std::size_t kMinGlyphsPerThread = 6;
+// As the page runner: parsed objects dropped now and then on long reads.
+constexpr int kPagesBetweenClears = 64;
+
+void check_stop(const Limits &limits)
+{
+    if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
+        throw Cancelled();
+    if (limits.deadline && std::chrono::steady_clock::now() > *limits.deadline)
+        throw Error("el documento tarda demasiado; se ha detenido");
+}
+
+// The models of a joined name ("Latin+Greek").
+std::vector<std::string> split_models(const std::string &joined)
+{
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= joined.size();) {
+        const std::size_t plus = std::min(joined.find('+', start), joined.size());
+        out.push_back(joined.substr(start, plus - start));
+        start = plus + 1;
+    }
+    return out;
+}
+
+// One thread's share: its own Tesseract for each model it meets, the page
+// it has open, and jobs until the schedule has none.
+class Worker {
+public:
+    Worker(int number, fz_context *ctx, pdf_document *doc, Schedule &schedule, const RecognitionOptions &options,
+           const std::map<int, PenSet> &guessed)
+        : number_(number), ctx_(ctx), doc_(doc), schedule_(schedule), options_(options), guessed_(guessed),
+          reports_(number == 0)
+    {
+    }
+
+    void run()
+    {
+        for (;;) {
+            check_stop(options_.limits);
+            const Job job = schedule_.next(number_, page_, loaded_);
+            if (job.kind == Job::Kind::none)
+                break;
+            if (job.kind == Job::Kind::index) {
+                const auto g = guessed_.find(job.page + 1);
+                schedule_.done_index(job, glyphs::index_page(ctx_, doc_, job.page, schedule_.occurrences_on(job.page),
+                                                             g == guessed_.end() ? none_ : g->second));
+            } else {
+                open(job.what.page);
+                const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, job.em_pixels);
+                check_stop(options_.limits);
+                schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors,
+                                                           script_of_model(job.model) == Script::han));
+            }
+            if (reports_ && options_.progress)
+                options_.progress(std::min(schedule_.progress(), 0.999));
+            drop_unused_readers();
+        }
+    }
+
+private:
+    void open(int page)
+    {
+        if (page == page_)
+            return;
+        list_.reset();
+        page_handle_.reset();
+        page_ = -1;
+        if (++pages_opened_ % kPagesBetweenClears == 0)
+            mu::call(ctx_, pdf_clear_xref, doc_);
+        page_handle_ = mu::load_page(ctx_, doc_, page);
+        list_ = mu::own<glyphs::DisplayList>(ctx_, fz_new_display_list_from_page_contents, &page_handle_->super);
+        page_ = page;
+    }
+
+    // Once the fonts have their models, the others' Tesseracts go.
+    void drop_unused_readers()
+    {
+        if (readers_.size() < 2)
+            return;
+        const std::vector<std::string> used = schedule_.models_in_use();
+        std::erase_if(readers_, [&](const auto &r) { return std::find(used.begin(), used.end(), r.first) == used.end(); });
+        std::erase_if(loaded_, [&](const std::string &m) { return !readers_.count(m); });
+    }
+
+    ocr::Reader &reader(const std::string &model)
+    {
+        auto it = readers_.find(model);
+        if (it == readers_.end()) {
+            it = readers_.emplace(model, std::make_unique<ocr::Reader>(split_models(model))).first;
+            loaded_.push_back(model);
+        }
+        return *it->second;
+    }
+
+    const int number_;
+    fz_context *ctx_;
+    pdf_document *doc_;
+    Schedule &schedule_;
+    const RecognitionOptions &options_;
+    const std::map<int, PenSet> &guessed_;
+    const bool reports_;
+    const PenSet none_{{}};
+    std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
+    std::vector<std::string> loaded_;
+    int page_ = -1;
+    int pages_opened_ = 0;
+    mu::Page page_handle_;
+    glyphs::DisplayList list_;
+};
+
+bool hints_traditional(const std::vector<std::string> &hints)
+{
+    return std::find(hints.begin(), hints.end(), "HanT") < std::find(hints.begin(), hints.end(), "HanS");
+}
+
+std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
+                                                    const std::vector<UnknownGlyph> &glyphs,
+                                                    const RecognitionOptions &options)
+{
+    glyphs::ScheduleModels models;
+    if (!options.languages.empty()) {
+        ocr::find_tessdata(options.languages);  // a missing model fails before any work
+        std::string joined;
+        for (const std::string &l : options.languages)
+            joined += (joined.empty() ? "" : "+") + l;
+        models.candidates = {joined};
+        models.forced = true;
+    } else {
+        // One model of the two Chinese writings, the one the document hints
+        // at: both read Han, and loading each costs a third of a second.
+        const bool traditional = hints_traditional(options.hints);
+        const std::vector<std::string> installed = ocr::installed_models();
+        const bool both = std::count(installed.begin(), installed.end(), "HanS") &&
+                          std::count(installed.begin(), installed.end(), "HanT");
+        for (const std::string &m : installed)
+            if (!both || m != (traditional ? "HanS" : "HanT"))
+                models.candidates.push_back(m);
+        if (models.candidates.empty())
+            ocr::find_tessdata({"Latin"});  // says what to install
+    }
+    // Nothing known of the document: Latin, as choose_languages says.
+    models.hints = options.hints.empty() ? std::vector<std::string>{"Latin"} : options.hints;
+    check_stop(options.limits);
+
+    const mu::Context ctx(options.limits);
+    const mu::Document doc = mu::open_pdf(ctx, pdf_path.c_str());
+    const int pages = mu::call(ctx, pdf_count_pages, doc.get());
+    Schedule schedule(glyphs, pages, std::move(models));
+    std::map<int, PenSet> guessed;
+    for (const auto &[page, pens] : options.guessed)
+        guessed.emplace(page, PenSet(pens));
+    if (options.progress)
+        options.progress(0);
+
+    const int cores = options.threads > 0 ? options.threads
+                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::clamp(static_cast<int>(glyphs.size() / kMinGlyphsPerThread), 1, cores);
+    auto guarded = [&](auto &&body) {
+        try {
+            body();
+        } catch (...) {
+            schedule.fail(std::current_exception());
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            guarded([&] {
+                const mu::Context own(options.limits);
+                const mu::Document own_doc = mu::open_pdf(own, pdf_path.c_str());
+                Worker(t, own, own_doc.get(), schedule, options, guessed).run();
+            });
+        });
+    guarded([&] { Worker(0, ctx, doc.get(), schedule, options, guessed).run(); });
+    for (std::thread &t : pool)
+        t.join();
+    if (const std::exception_ptr e = schedule.failure())
+        std::rethrow_exception(e);
+    return schedule.results();
+}
+
+} // namespace
+
+std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_path,
+                                                         const std::vector<UnknownGlyph> &glyphs,
+                                                         const RecognitionOptions &options)
+{
+    std::vector<std::optional<Recognition>> readings = read_glyphs(pdf_path, glyphs, options);
+    // A model the caller names is their word on the writing too.
+    if (options.languages.empty()) {
+        const auto read_other = [&](const std::vector<UnknownGlyph> &asked) -> std::optional<glyphs::Readings> {
+            const std::string other = hints_traditional(options.hints) ? "HanS" : "HanT";
+            const std::vector<std::string> installed = ocr::installed_models();
+            if (!std::count(installed.begin(), installed.end(), other))
+                return std::nullopt;
+            RecognitionOptions again = options;
+            again.hints = {other};
+            for (const std::string &h : options.hints)
+                if (h != "HanS" && h != "HanT")
+                    again.hints.push_back(h);
+            again.progress = nullptr;
+            return read_glyphs(pdf_path, asked, again);
+        };
+        glyphs::settle_han_writing(pdf_path, glyphs, readings, options.limits, read_other);
+    }
+    if (options.progress)
+        options.progress(1);
+    return readings;
+}
+
+} // namespace orvessa

@@ -1,0 +1,63 @@
+#pragma once
+
+// The plan seen glyph by glyph, as a person reviews it: a code of a font
+// always draws the same glyph, so one text typed for it repairs every one of
+// its findings. Their texts replace the plan's, never the other way round.
+
+#include "repair.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvessa {
+
+// One distinct glyph with findings: a font of the plan and the code that
+// draws it.
+struct ReviewGlyph {
+    int font = -1;       // into RepairPlan::fonts
+    unsigned code = 0;
+    int findings = 0;
+    int pages = 0;       // distinct pages its findings are on
+    GlyphUse use = GlyphUse::nothing;  // prints when any of its findings does
+    std::u32string text;               // what the repair will make of it; empty: nothing
+    RepairSource source = RepairSource::none;
+    int votes = 0;       // for a recognised text, as PlannedFinding
+    int agreeing = 0;
+    std::vector<std::size_t> occurrences;  // into RepairPlan::findings, in their order
+};
+
+// Every glyph of the plan that was found in a font, ordered by font object
+// and code. Findings whose glyph was not found in any font are not in it:
+// no text can be written for them.
+std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan);
+
+// The longest text a person may give one glyph, in characters (a ligature
+// of several letters, an abbreviation).
+inline constexpr std::size_t kMaxGlyphText = 8;
+
+enum class TextRefusal {
+    none,
+    flagged,   // a character the scan flags: the copy would be a finding again
+    too_long,  // more than kMaxGlyphText characters
+};
+
+TextRefusal refusal_of(std::u32string_view text);
+
+// A person's text for one glyph, named as the command line names it: the
+// font dictionary's object number and the code.
+struct GlyphEdit {
+    int font_object = 0;
+    unsigned code = 0;
+    std::u32string text;  // empty: leave the glyph unrepaired
+};
+
+// Gives every finding of each edited glyph the edit's text, from the source
+// user, and its font's mapping for every code that draws that glyph; an
+// empty text takes the glyph's text away. Throws orvessa::Error, with the
+// plan unchanged, on an edit that names a glyph the plan does not hold or a
+// text that refusal_of refuses.
+void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits);
+
+} // namespace orvessa

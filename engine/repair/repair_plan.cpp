@@ -1,0 +1,338 @@
+#include "repair.h"
+
+#include "beyond_findings.h"
+#include "exact_text.h"
+#include "font_facts.h"
+#include "page_runner.h"
+#include "plan_glyphs.h"
+#include "recognise.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+namespace orvessa {
+
+namespace {
+
+// The readable text that tells a document's scripts, from its first pages.
+constexpr std::size_t kSampleChars = 4000;
+
+struct GlyphKey {
+    int font;
+    unsigned cid;
+    auto operator<=>(const GlyphKey &) const = default;
+};
+
+// A recognised text the repair takes: one character, or the letters of a
+// ligature. Several symbols read over one glyph are an icon or a mark that
+// the shapes of letters do not fit (">]" for an arrow).
+bool ligature_or_single(const std::u32string &t)
+{
+    if (t.size() == 1)
+        return true;
+    static const std::u32string kLigatures[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"ft", U"st", U"ct", U"Th"};
+    return std::find(std::begin(kLigatures), std::end(kLigatures), t) != std::end(kLigatures);
+}
+
+bool clean_text(const std::u32string &t)
+{
+    return !t.empty() &&
+           std::none_of(t.begin(), t.end(), [](char32_t c) { return is_garbage_char(c); });
+}
+
+struct Decision {
+    GlyphUse use = GlyphUse::prints;
+    std::u32string text;
+    RepairSource source = RepairSource::none;
+};
+
+// The exact sources, in order, for a glyph that prints.
+Decision exact_decision(const FontFacts &facts, const PlanGlyph &g, int codepoint)
+{
+    const unsigned code = g.codes.empty() ? g.cid : g.codes.front();
+    ExactText t = exact_text(facts, code, g.gid, codepoint);
+    Decision d;
+    d.text = std::move(t.text);
+    d.source = t.source;
+    return d;
+}
+
+// A blank glyph with an advance that stands between the glyphs of a line,
+// as wide as a word gap, is a space; any other blank prints nothing.
+constexpr double kMinSpaceEm = 0.1;
+constexpr double kMaxSpaceEm = 0.75;
+
+GlyphUse use_of(const FontFacts &facts, const std::vector<const PlanGlyph *> &occurrences)
+{
+    const PlanGlyph &g = *occurrences.front();
+    const bool visible = std::any_of(occurrences.begin(), occurrences.end(), [](const PlanGlyph *o) { return o->visible; });
+    if (!visible)
+        return GlyphUse::nothing;
+    // A .notdef that prints is a box, no letter. One that prints nothing
+    // is judged as any blank: a display font's word gap can be glyph 0.
+    if (g.ink)
+        return is_notdef(facts, g.codes.empty() ? g.cid : g.codes.front(), g.gid) ? GlyphUse::nothing
+                                                                                 : GlyphUse::prints;
+    int between = 0;
+    double widest = 0;
+    for (const PlanGlyph *o : occurrences) {
+        between += o->between;
+        widest = std::max(widest, o->width_em);
+    }
+    // One use inside a line shows what the glyph is for; its uses at the
+    // ends of lines are the same glyph.
+    const bool gap_wide = widest >= kMinSpaceEm && widest <= kMaxSpaceEm;
+    return gap_wide && between > 0 ? GlyphUse::space : GlyphUse::nothing;
+}
+
+std::string document_lang(fz_context *ctx, pdf_document *doc)
+{
+    pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
+    return pdf_is_string(ctx, lang) ? pdf_to_text_string(ctx, lang) : "";
+}
+
+// The glyphs whose readable text MuPDF guessed neither check nor anchor a
+// line's reading; those of the fonts to recognise are read beside the
+// others, to anchor their neighbours once they read clearly.
+void add_guessed(const std::vector<int> &pages, const std::vector<PageGlyphs> &read,
+                 const std::map<int, int> &font_index, const std::map<GlyphKey, std::vector<std::size_t>> &uses,
+                 std::vector<UnknownGlyph> &unknown, std::map<int, std::vector<PenPosition>> &pens)
+{
+    std::set<int> recognised_fonts;
+    for (const UnknownGlyph &u : unknown)
+        recognised_fonts.insert(u.font);
+    std::map<GlyphKey, std::size_t> context;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        for (const GuessedGlyph &g : read[i].guessed) {
+            pens[pages[i]].push_back(g.pen);
+            const auto font = font_index.find(g.font);
+            const GlyphKey key{g.font, g.cid};
+            if (font == font_index.end() || !recognised_fonts.count(font->second) || uses.count(key))
+                continue;
+            const auto [it, fresh] = context.try_emplace(key, unknown.size());
+            if (fresh) {
+                UnknownGlyph u;
+                u.font = font->second;
+                u.width_em = g.width_em;
+                u.context_only = true;
+                unknown.push_back(std::move(u));
+            }
+            unknown[it->second].occurrences.push_back({pages[i], g.box});
+        }
+}
+
+} // namespace
+
+RepairPlan plan_repair(const std::string &path, const Findings &findings, const RepairOptions &options)
+{
+    const mu::Context ctx(options.limits);
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    const std::string lang = mu::call(ctx, document_lang, doc.get());
+
+    std::map<int, std::vector<std::size_t>> by_page;
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        by_page[findings[i].page].push_back(i);
+    std::vector<int> pages;
+    for (const auto &[page, list] : by_page)
+        pages.push_back(page);
+
+    FactsCache facts;
+    std::vector<PageGlyphs> read(pages.size());
+    std::atomic<int> done{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    for_each_page_parallel(ctx, doc.get(), path, options.limits, static_cast<int>(pages.size()),
+                           [&](fz_context *c, pdf_document *d, int i) {
+                               const int page = pages[static_cast<std::size_t>(i)];
+                               std::vector<const Finding *> group;
+                               for (std::size_t k : by_page.at(page))
+                                   group.push_back(&findings[k]);
+                               read[static_cast<std::size_t>(i)] = read_page_glyphs(c, d, facts, page - 1, group);
+                               const int n = ++done;
+                               if (options.progress && std::this_thread::get_id() == caller)
+                                   options.progress({RepairProgress::Stage::reading_fonts,
+                                                     static_cast<double>(n) / static_cast<double>(pages.size())});
+                           });
+    // In page order, whatever order the threads took: the same file gives
+    // the same plan.
+    std::vector<PlanGlyph> glyphs(findings.size());
+    std::u32string sample;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::vector<std::size_t> &list = by_page.at(pages[i]);
+        for (std::size_t k = 0; k < list.size(); ++k)
+            glyphs[list[k]] = std::move(read[i].glyphs[k]);
+        if (sample.size() < kSampleChars)
+            sample += read[i].sample;
+    }
+
+    // Every use of a code draws the same glyph: decide once per glyph.
+    std::map<GlyphKey, std::vector<std::size_t>> uses;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].found)
+            uses[{glyphs[i].font, glyphs[i].cid}].push_back(i);
+
+    RepairPlan plan;
+    plan.findings.resize(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        plan.findings[i].finding = findings[i];
+    std::map<int, int> font_index;
+    auto font_of = [&](int object) {
+        auto [it, fresh] = font_index.try_emplace(object, static_cast<int>(plan.fonts.size()));
+        if (fresh) {
+            FontRepair f;
+            f.object = object;
+            f.name = facts.at(object).base_name;
+            plan.fonts.push_back(std::move(f));
+        }
+        return it->second;
+    };
+    std::vector<UnknownGlyph> unknown;
+    std::vector<GlyphKey> unknown_keys;
+    std::map<GlyphKey, Decision> decided;
+    for (const auto &[key, list] : uses) {
+        const FontFacts &f = facts.at(key.font);
+        std::vector<const PlanGlyph *> occurrences;
+        for (std::size_t i : list)
+            occurrences.push_back(&glyphs[i]);
+        Decision d;
+        d.use = use_of(f, occurrences);
+        const PlanGlyph &first = *occurrences.front();
+        const bool silent = f.silent_codes.contains(first.codes.empty() ? first.cid : first.codes.front());
+        if (silent) {
+            // Its text is another glyph's: a word mapped whole to its first
+            // glyph reads twice once the others are named.
+        } else if (d.use == GlyphUse::space) {
+            d.text = U" ";
+            d.source = RepairSource::blank_space;
+        } else if (d.use == GlyphUse::prints) {
+            const GlyphUse use = d.use;
+            d = exact_decision(f, *occurrences.front(), findings[list.front()].codepoint);
+            d.use = use;
+        }
+        if (d.use == GlyphUse::prints && d.source == RepairSource::none && options.recognise && !silent) {
+            UnknownGlyph u;
+            u.font = font_of(key.font);
+            u.width_em = occurrences.front()->width_em;
+            u.ink_em = occurrences.front()->ink_em;
+            for (std::size_t i : list)
+                u.occurrences.push_back({findings[i].page, findings[i].bbox});
+            unknown.push_back(std::move(u));
+            unknown_keys.push_back(key);
+        }
+        decided[key] = std::move(d);
+    }
+
+    std::map<GlyphKey, Recognition> recognised;
+    if (!unknown.empty()) {
+        RecognitionOptions r;
+        r.languages = options.languages;
+        r.hints = choose_languages(lang, sample);
+        r.limits = options.limits;
+        add_guessed(pages, read, font_index, uses, unknown, r.guessed);
+        if (options.progress)
+            r.progress = [&](double f) { options.progress({RepairProgress::Stage::recognising, f}); };
+        // Recognition may take three quarters of the time left, so that a
+        // repair it would overrun still writes what the exact sources know.
+        std::optional<std::chrono::steady_clock::time_point> cut;
+        if (r.limits.deadline) {
+            const auto now = std::chrono::steady_clock::now();
+            cut = now + (*r.limits.deadline - now) * 3 / 4;
+            r.limits.deadline = cut;
+        }
+        std::vector<std::optional<Recognition>> results;
+        try {
+            results = recognise_glyphs(path, unknown, r);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const Error &e) {
+            if (!cut || std::string_view(e.what()) != kTimeMessage || std::chrono::steady_clock::now() < *cut)
+                throw;
+            plan.recognition_stopped = true;
+        }
+        results.resize(unknown_keys.size());
+        for (std::size_t i = 0; i < unknown_keys.size(); ++i)
+            if (results[i] && clean_text(results[i]->text) && ligature_or_single(results[i]->text)) {
+                decided[unknown_keys[i]].text = results[i]->text;
+                decided[unknown_keys[i]].source = RepairSource::recognised;
+                recognised[unknown_keys[i]] = *results[i];
+            }
+    }
+
+    for (const auto &[key, list] : uses) {
+        const Decision &d = decided[key];
+        const PlanGlyph &g = glyphs[list.front()];
+        const int index = font_of(key.font);
+        FontRepair &fr = plan.fonts[static_cast<std::size_t>(index)];
+        if (g.codes.size() > 1)
+            fr.same_glyph[g.codes.front()] = g.codes;
+        if (!d.text.empty())
+            for (unsigned code : g.codes) {
+                fr.mapping[code] = d.text;
+                fr.sources[code] = d.source;
+            }
+        const auto rec = recognised.find(key);
+        for (std::size_t i : list) {
+            PlannedFinding &p = plan.findings[i];
+            p.use = glyphs[i].visible ? d.use : GlyphUse::nothing;
+            p.font = index;
+            p.code = g.codes.empty() ? g.cid : g.codes.front();
+            if (glyphs[i].ink)
+                p.ink = glyphs[i].ink_box;
+            if (!g.codes.empty() && !d.text.empty()) {
+                p.text = d.text;
+                p.source = d.source;
+            }
+            p.actual_text = glyphs[i].actual_text;
+            if (rec != recognised.end()) {
+                p.votes = rec->second.votes;
+                p.agreeing = rec->second.agreeing;
+                p.isolated = rec->second.isolated;
+            }
+        }
+    }
+    // A page whose characters from an /ActualText all stand on glyphs the
+    // plan repairs drops those ActualTexts; one with a finding on no glyph
+    // keeps them, since dropping would take that character away unread.
+    std::map<int, bool> droppable;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const PlanGlyph &g = glyphs[i];
+        const bool actual = g.found && g.actual_text;
+        if (!g.found || actual) {
+            auto [it, fresh] = droppable.try_emplace(findings[i].page, true);
+            it->second = it->second && actual && plan.findings[i].repairable();
+        }
+    }
+    for (const auto &[page, ok] : droppable)
+        if (ok)
+            plan.actual_text_pages.push_back(page);
+    // A glyph an /ActualText read for reads as its plan only once that goes.
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        if (glyphs[i].actual_text &&
+            !std::binary_search(plan.actual_text_pages.begin(), plan.actual_text_pages.end(), findings[i].page)) {
+            plan.findings[i].text.clear();
+            plan.findings[i].source = RepairSource::none;
+        }
+
+    // Fonts with nothing to write are no change; the others say all they
+    // know.
+    for (FontRepair &f : plan.fonts) {
+        if (f.mapping.empty()) {
+            f.sources.clear();
+        } else {
+            BeyondFindings b = beyond_findings(facts.at(f.object), f.mapping);
+            f.beyond = std::move(b.text);
+            f.misread = std::move(b.misread);
+        }
+    }
+    return plan;
+}
+
+} // namespace orvessa

@@ -1,0 +1,167 @@
+// Glyphs reviewed by a person: a text typed once for a glyph repairs every
+// finding of it, a cleared one leaves them unrepaired, and a text the copy
+// could not carry is refused with the plan left as it was.
+
+#include "glyph_review.h"
+#include "scan.h"
+
+#include "font_fixtures.h"
+#include "pdf_writer.h"
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace orvessa {
+namespace {
+
+using testing::TempDir;
+
+const std::u32string kProse = U"Dos palabras cortas";
+
+// A document whose letters no source knows, so that the plan leaves them
+// without text; the blanks between its words are planned as spaces.
+struct Unread {
+    TempDir dir;
+    std::string in = dir.file("in.pdf");
+    RepairPlan plan;
+    RepairOptions options;
+
+    Unread()
+    {
+        testing::FontFixtureOptions o;
+        o.pages = {{kProse}};
+        testing::write_file(in, testing::make_font_fixture(o).bytes);
+        options.recognise = false;
+        plan = plan_repair(in, analyze_pdf(in), options);
+    }
+
+    // The findings are the page's characters in order: each glyph's letter is
+    // the one at its first finding.
+    std::vector<GlyphEdit> typed(const std::map<char32_t, std::u32string> &instead = {}) const
+    {
+        std::vector<GlyphEdit> edits;
+        for (const ReviewGlyph &g : review_glyphs(plan)) {
+            if (g.use != GlyphUse::prints)
+                continue;
+            const char32_t letter = kProse.at(g.occurrences.front());
+            const auto other = instead.find(letter);
+            edits.push_back({plan.fonts[static_cast<std::size_t>(g.font)].object, g.code,
+                             other == instead.end() ? std::u32string(1, letter) : other->second});
+        }
+        return edits;
+    }
+
+    std::u32string copy_text(const std::string &out) const
+    {
+        std::string error;
+        const auto chars = reader::chars_with_mupdf(out, error);
+        EXPECT_TRUE(chars) << error;
+        std::u32string s;
+        for (const reader::Char &c : chars ? chars->at(0) : std::vector<reader::Char>{})
+            if (c.cp != ' ')
+                s.push_back(static_cast<char32_t>(c.cp));
+        return s;
+    }
+};
+
+TEST(GlyphReview, OneRowPerGlyphWithItsFindingsAndPages)
+{
+    const Unread u;
+    ASSERT_EQ(u.plan.findings.size(), kProse.size());
+    const std::vector<ReviewGlyph> glyphs = review_glyphs(u.plan);
+    std::map<char32_t, int> expected;
+    for (char32_t c : kProse)
+        ++expected[c];
+    ASSERT_EQ(glyphs.size(), expected.size());
+    for (const ReviewGlyph &g : glyphs) {
+        const char32_t letter = kProse.at(g.occurrences.front());
+        SCOPED_TRACE(static_cast<int>(letter));
+        EXPECT_EQ(g.findings, expected.at(letter));
+        EXPECT_EQ(g.pages, 1);
+        for (std::size_t i : g.occurrences)
+            EXPECT_EQ(kProse.at(i), letter);
+        for (std::size_t i : g.occurrences) {
+            // Ink within the box the font's ascent and descent give, and
+            // narrower than the advance for these letters.
+            const PlannedFinding &p = u.plan.findings[i];
+            ASSERT_EQ(p.ink.has_value(), letter != U' ');
+            if (!p.ink)
+                continue;
+            const Box &b = p.finding.bbox, &ink = *p.ink;
+            EXPECT_LT(ink.x0, ink.x1);
+            EXPECT_LT(ink.y0, ink.y1);
+            EXPECT_GE(ink.x0, b.x0 - 0.5);
+            EXPECT_LE(ink.x1, b.x1 + 0.5);
+            EXPECT_GE(ink.y0, b.y0 - 0.5);
+            EXPECT_LE(ink.y1, b.y1 + 0.5);
+            EXPECT_LT(ink.y1 - ink.y0, b.y1 - b.y0);
+        }
+        if (letter == U' ') {
+            EXPECT_EQ(g.use, GlyphUse::space);
+            EXPECT_EQ(g.source, RepairSource::blank_space);
+        } else {
+            EXPECT_EQ(g.use, GlyphUse::prints);
+            EXPECT_TRUE(g.text.empty());
+        }
+    }
+}
+
+TEST(GlyphReview, TypedTextsRepairEveryFindingOfTheirGlyph)
+{
+    Unread u;
+    // 'a' is cleared: its four findings stay unrepaired, the other letters
+    // read right.
+    apply_glyph_edits(u.plan, u.typed({{U'a', U""}}));
+    const std::string out = u.dir.file("out.pdf");
+    const RepairReport r = repair_pdf_checked(u.in, out, u.plan, u.options);
+    EXPECT_EQ(r.by_source.at(RepairSource::user), 13);
+    EXPECT_EQ(r.by_source.at(RepairSource::blank_space), 2);
+    EXPECT_EQ(r.left, 4);
+    std::u32string expected;
+    for (char32_t c : kProse)
+        if (c != U' ')
+            expected.push_back(c == U'a' ? U'\uFFFD' : c);
+    EXPECT_EQ(u.copy_text(out), expected);
+}
+
+TEST(GlyphReview, ARefusedEditLeavesThePlanAsItWas)
+{
+    struct Bad {
+        const char *name;
+        int font_object;  // 0: the plan's own font
+        unsigned code;    // ~0u: a code the plan has
+        std::u32string text;
+        TextRefusal refusal;
+    };
+    const Bad cases[] = {
+        {"a replacement character", 0, ~0u, U"x\uFFFD", TextRefusal::flagged},
+        {"a private-use character", 0, ~0u, U"\uE000", TextRefusal::flagged},
+        {"a control", 0, ~0u, U"\u0007", TextRefusal::flagged},
+        {"nine letters", 0, ~0u, U"abcdefghi", TextRefusal::too_long},
+        {"a font the document lacks", 99999, ~0u, U"a", TextRefusal::none},
+        {"a code without findings", 0, 0xFFFF, U"a", TextRefusal::none},
+    };
+    for (const Bad &b : cases) {
+        SCOPED_TRACE(b.name);
+        Unread u;
+        EXPECT_EQ(refusal_of(b.text), b.refusal);
+        std::vector<GlyphEdit> edits = u.typed();
+        GlyphEdit &last = edits.back();
+        if (b.font_object)
+            last.font_object = b.font_object;
+        if (b.code != ~0u)
+            last.code = b.code;
+        last.text = b.text;
+        const RepairPlan before = u.plan;
+        EXPECT_THROW(apply_glyph_edits(u.plan, edits), Error);
+        EXPECT_EQ(u.plan.repairable(), before.repairable());
+        EXPECT_EQ(u.plan.fonts.front().mapping, before.fonts.front().mapping);
+    }
+    EXPECT_EQ(refusal_of(U"ffi"), TextRefusal::none);
+    EXPECT_EQ(refusal_of(U"abcdefgh"), TextRefusal::none);
+}
+
+} // namespace
+} // namespace orvessa
