@@ -239,4 +239,20 @@ std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoo
     return out;
 }
 
+std::optional<std::u32string> page_letters(const std::string &path, int page, std::string &error)
+{
+    const auto chars = chars_with_mupdf(path, error);
+    if (!chars)
+        return std::nullopt;
+    if (page < 1 || page > static_cast<int>(chars->size())) {
+        error = "no page " + std::to_string(page);
+        return std::nullopt;
+    }
+    std::u32string s;
+    for (const Char &c : (*chars)[static_cast<std::size_t>(page) - 1])
+        if (c.cp != ' ')
+            s.push_back(static_cast<char32_t>(c.cp));
+    return s;
+}
+
 } // namespace orvessa::reader
