@@ -53,12 +53,7 @@ TEST(CliCorpusMap, ThePolishSmallPrintOfTest3362ReadsAsTypedAndDrawsAsBefore)
 
     const std::string copy = dir.file("pymupdf-test_3362_fixed.pdf");
     std::string error;
-    const auto before = reader::draw_pages(in, 2, error);
-    const auto after = reader::draw_pages(copy, 2, error);
-    ASSERT_TRUE(before && after) << error;
-    ASSERT_EQ(before->size(), after->size());
-    for (std::size_t i = 0; i < before->size(); ++i)
-        EXPECT_EQ(before->at(i).gray, after->at(i).gray) << "page " << i + 1;
+    EXPECT_EQ(reader::pages_drawn_otherwise(in, copy, 2, error), std::vector<int>{}) << error;
 
     // Words whose every glyph the map gives a text. Readers make blanks up
     // from gaps, or not, so they are set aside; MuPDF reads the word gaps

@@ -246,11 +246,7 @@ TEST(CliRepairMap, TheCopyReadsTheTypedTextsAndDrawsAsBefore)
     const std::string copy = p.dir.file("prosa_fixed.pdf");
     std::string error;
     EXPECT_EQ(reader::page_letters(copy, 1, error), expected) << error;
-    const auto before = reader::draw_pages(p.path, 1, error);
-    const auto after = reader::draw_pages(copy, 1, error);
-    ASSERT_TRUE(before && after) << error;
-    ASSERT_EQ(before->size(), after->size());
-    EXPECT_EQ(before->at(0).gray, after->at(0).gray);
+    EXPECT_EQ(reader::pages_drawn_otherwise(p.path, copy, 1, error), std::vector<int>{}) << error;
 
     // The text line counts them too.
     const CliRun text = run_cli({"repair", "--map=mapa.jsonl", "prosa.pdf"}, {p.dir.path(), {}});

@@ -55,4 +55,10 @@ struct Raster {
 };
 std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error);
 
+// The pages (from 1) that a and b draw otherwise, pixel for pixel, at zoom;
+// a page that only one of them has counts. Nothing when either cannot be
+// drawn.
+std::optional<std::vector<int>> pages_drawn_otherwise(const std::string &a, const std::string &b, float zoom,
+                                                      std::string &error);
+
 } // namespace orvessa::reader
