@@ -22,6 +22,8 @@ namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
+using cli::parse_json;
 
 const std::vector<std::string> kSourceKeys = {"glyph_name", "font_cmap", "symbol_table", "blank_space",
                                               "recognised", "user"};
