@@ -131,7 +131,11 @@ std::string text_ops(Encoder &enc, const TextRun &run)
     }
     if (run.render_mode != 0)
         place += std::to_string(run.render_mode) + " Tr ";
+    if (run.char_space != 0)
+        place += pdf::num(run.char_space) + " Tc ";
     std::string ops = "BT /F1 " + pdf::num(run.size) + " Tf " + place + show + " ET\n";
+    if (run.char_space != 0)
+        ops += "0 Tc\n";
     if (run.clipped_away)
         ops = "q 0 0 0 0 re W n\n" + ops + "Q\n";
     if (!run.actual_text.empty())

@@ -21,6 +21,7 @@ struct TextRun {
     bool clipped_away = false;     // drawn inside an empty clip: invisible, though extracted
     int render_mode = 0;           // Tr: 2 fills and strokes, 3 is invisible, 7 only clips
     double angle = 0;              // degrees, counter-clockwise about (x, y)
+    double char_space = 0;         // Tc inside its text object, set back to 0 after it, outside any
 };
 
 struct ImageRect {

@@ -90,7 +90,8 @@ struct Case {
 // The shapes of content that MuPDF's content filter has got wrong: a text
 // object left empty by the redaction between placed ones, kerned arrays,
 // rotated and cropped pages, text over an image, forms placed with a
-// transform and shared by pages.
+// transform and shared by pages, a form that inherits a text state set
+// outside any text object.
 const Case kCases[] = {
     {"a line of only corrupt glyphs between placed lines",
      [](PdfWriter &w) {
@@ -145,6 +146,16 @@ const Case kCases[] = {
          }
      },
      2},
+    {"a form drawn after a line with character spacing, the spacing set back outside its text object",
+     [](PdfWriter &w) {
+         w.shared_form.push_back({72, 500, 12, U"form text"});
+         PageSpec &p = w.add_page();
+         testing::TextRun spaced{72, 700, 12, U"spaced \uE001 line"};
+         spaced.char_space = 0.5;
+         p.text.push_back(spaced);
+         p.shared_form_at = {0, 0};
+     },
+     1},
     {"an /ActualText that marks nothing, after a finding",
      [](PdfWriter &w) {
          PageSpec &p = w.add_page();
