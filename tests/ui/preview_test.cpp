@@ -155,13 +155,18 @@ void PreviewTest::row_click_opens_the_finding()
 
     const Finding &f = app.findings[static_cast<std::size_t>(row)];
     QCOMPARE(f.page, page);
-    // The very page the engine draws, and the box where its glyph is inked.
+    // The very page the engine draws, and the glyph marked by its ink, in
+    // its text box.
     const QImage &image = preview->page_image();
     QCOMPARE(image.size(), QSize(1224, 1584));
     QCOMPARE(image, engine_page(app, page));
     const QRect box = preview->stressed_rect();
-    QVERIFY(qAbs(box.left() - f.bbox.x0 * 2) <= 1 && qAbs(box.right() + 1 - f.bbox.x1 * 2) <= 1);
-    QVERIFY(qAbs(box.top() - f.bbox.y0 * 2) <= 1 && qAbs(box.bottom() + 1 - f.bbox.y1 * 2) <= 1);
+    const std::optional<Box> ink = app.plan->findings[static_cast<std::size_t>(row)].ink;
+    QVERIFY(ink);
+    QCOMPARE(box, QRectF(ink->x0 * 2, ink->y0 * 2, (ink->x1 - ink->x0) * 2, (ink->y1 - ink->y0) * 2).toAlignedRect());
+    QVERIFY(QRectF(f.bbox.x0 * 2, f.bbox.y0 * 2, (f.bbox.x1 - f.bbox.x0) * 2, (f.bbox.y1 - f.bbox.y0) * 2)
+                .adjusted(-1, -1, 1, 1)
+                .contains(box));
     QVERIFY(dark_pixels(image, box) > 4);  // page 2 draws a low quotation mark
     // Scrolled to it.
     const QWidget *viewport = preview->scroll_area()->viewport();

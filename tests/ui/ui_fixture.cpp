@@ -127,10 +127,23 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+bool holds(const QLayout *layout, const QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *const item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && holds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool placed(const QWidget *w)
 {
-    return !w->isHidden() && w->parentWidget() && w->parentWidget()->layout() &&
-           w->parentWidget()->layout()->indexOf(const_cast<QWidget *>(w)) >= 0;
+    return !w->isHidden() && w->parentWidget() && w->parentWidget()->layout() && holds(w->parentWidget()->layout(), w);
 }
 
 QStringList snapshot(const App &app)

@@ -36,7 +36,7 @@ void enter(App &app, State s, const testing::TempDir &dir);
 // Waits until every worker has handed back and its result was taken.
 void settle();
 
-// In its parent's layout and not hidden.
+// In its parent's layout, or one nested in it, and not hidden.
 bool placed(const QWidget *w);
 
 // Everything the window shows and holds, except the status line.
