@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "reader.h"
 #include "ui/file_picker.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,21 @@ bool holds(const QLayout *layout, const QWidget *w)
 }
 
 } // namespace
+
+QString document_text(const std::string &path)
+{
+    std::string error;
+    const auto pages = reader::chars_with_mupdf(path, error);
+    if (!pages)
+        return QStringLiteral("<%1>").arg(QString::fromStdString(error));
+    QString text;
+    for (const auto &page : *pages)
+        for (const reader::Char &c : page) {
+            const auto cp = static_cast<char32_t>(c.cp);
+            text += QString::fromUcs4(&cp, 1);
+        }
+    return text;
+}
 
 bool placed(const QWidget *w)
 {

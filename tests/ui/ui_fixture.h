@@ -42,6 +42,10 @@ bool placed(const QWidget *w);
 // Everything the window shows and holds, except the status line.
 QStringList snapshot(const App &app);
 
+// Every character of every page of path as MuPDF extracts it, or the
+// error in angle brackets.
+QString document_text(const std::string &path);
+
 Findings synthetic_findings(int count);
 
 // A plan for count findings of which the first repairable ones read as
