@@ -52,6 +52,12 @@ std::vector<Drawn> draw(const std::string &path, const Batch &batch, const std::
 
 } // namespace
 
+GlyphImages::~GlyphImages()
+{
+    if (cancel_)
+        cancel_->store(true);
+}
+
 void GlyphImages::set_document(const QString &path)
 {
     path_ = path;

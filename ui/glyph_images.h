@@ -32,6 +32,8 @@ public:
     };
 
     using QObject::QObject;
+    // A batch under way is of no use any more.
+    ~GlyphImages() override;
 
     // Images of another document from now on: the kept ones go, and a
     // batch under way is cancelled and its outcome dropped.
