@@ -74,10 +74,18 @@ void GlyphDelegate::_paint_glyph(QPainter *painter, const QStyleOptionViewItem &
     if (image.isNull())
         return;
     const QSizeF size(image.width() / dpr, image.height() / dpr);
-    const QRectF at(opt.rect.center().x() + 1 - size.width() / 2, opt.rect.center().y() + 1 - size.height() / 2,
-                    size.width(), size.height());
+    const QPointF centre = QRectF(opt.rect).center();
+    const QRectF at(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
     painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // Every glyph on a tile of the same size, of its page's paper (its
+    // corner is above the ink): a narrow glyph beside a wide one still reads
+    // as the same kind of thing.
+    const double tile = kImage + 4;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(image.pixel(0, 0)));
+    painter->drawRoundedRect(QRectF(centre.x() - tile / 2, centre.y() - tile / 2, tile, tile), 4, 4);
     painter->drawImage(at, image);
     painter->restore();
 }

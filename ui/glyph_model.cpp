@@ -23,9 +23,11 @@ std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
             break;
         }
     const Box b = from->ink.value_or(from->finding.bbox);
-    // A little of the paper around it, never the neighbours' ink.
+    // A little of the paper above and below; hardly any beside it, where
+    // the neighbours' ink can be closer than a tenth of the type's size.
     const double pad = std::max(b.x1 - b.x0, b.y1 - b.y0) * 0.12 + 0.3;
-    return PageArea{from->finding.page, b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad};
+    constexpr double kSide = 0.15;
+    return PageArea{from->finding.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
 }
 
 // Each font's typical glyph height: the median of its areas.
@@ -140,7 +142,10 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case kGlyph:
         case kFont:
-            return QStringLiteral("Fuente %1 (objeto %2), código %3").arg(r.font_name).arg(r.font_object).arg(g.code);
+            return QStringLiteral("Fuente %1 (objeto %2), código %3")
+                .arg(r.font_name.isEmpty() ? QStringLiteral("sin nombre") : r.font_name)
+                .arg(r.font_object)
+                .arg(g.code);
         case kFindings:
         case kPages:
             return QStringLiteral("Ver sus apariciones en la página");
@@ -156,7 +161,8 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case kFont:
-        return r.font_name;
+        // A Type 3 font often has no /BaseFont.
+        return r.font_name.isEmpty() ? QStringLiteral("sin nombre (objeto %1)").arg(r.font_object) : r.font_name;
     case kFindings:
         return g.findings;
     case kPages:
