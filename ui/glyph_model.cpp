@@ -30,18 +30,31 @@ std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
     return PageArea{from->finding.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
 }
 
-// Each font's typical glyph height: the median of its areas.
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Each font's typical glyph height: the median of its areas; for a font of
+// a few glyphs (a symbol font's bullet), the document's, which its
+// neighbours in the text set.
 void fit_extents(std::vector<GlyphRow> &rows)
 {
+    constexpr std::size_t kFewGlyphs = 5;
     std::map<int, std::vector<double>> heights;
+    std::vector<double> all;
     for (const GlyphRow &r : rows)
-        if (r.area)
+        if (r.area) {
             heights[r.font_object].push_back(r.area->y1 - r.area->y0);
+            all.push_back(r.area->y1 - r.area->y0);
+        }
+    if (all.empty())
+        return;
+    const double document = median(all);
     std::map<int, double> typical;
-    for (auto &[font, h] : heights) {
-        std::nth_element(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(h.size() / 2), h.end());
-        typical[font] = h[h.size() / 2];
-    }
+    for (const auto &[font, h] : heights)
+        typical[font] = h.size() < kFewGlyphs ? document : median(h);
     for (GlyphRow &r : rows)
         if (r.area)
             r.extent = std::max({r.area->x1 - r.area->x0, r.area->y1 - r.area->y0, typical[r.font_object]});

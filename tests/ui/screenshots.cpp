@@ -11,6 +11,7 @@
 #include "repair_fixture.h"
 #include "ui/app_window.h"
 #include "ui/finding_preview.h"
+#include "ui/glyph_images.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
 #include "ui/start_up.h"
@@ -204,6 +205,18 @@ int main(int argc, char *argv[])
         app.appearance_menu->setCurrentText(QStringLiteral("Light"));
     }
     app.preview->close();
+
+    // The review of its glyphs, their images drawn.
+    app.do_review();
+    app.glyph_window->resize(820, 330);
+    const auto drawn = [&] { return app.glyph_window->images()->batches() > 0 && !app.glyph_window->images()->drawing(); };
+    if (!wait_for(drawn))
+        return 1;
+    save(*app.glyph_window, out, QStringLiteral("screenshot-glyphs-light.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
+    save(*app.glyph_window, out, QStringLiteral("screenshot-glyphs-dark.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    app.glyph_window->close();
 
     if (staged) {
         const int n = app.plan->repairable();
