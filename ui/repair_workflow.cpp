@@ -49,6 +49,10 @@ void App::_start_plan(quint64 load)
     if (plan_cancel_)
         plan_cancel_->store(true);
     planning_ = true;
+    // Its glyphs are the replaced plan's.
+    if (glyph_window)
+        glyph_window->clear();
+    review_btn->hide();
     plan_lbl->setText(plan_progress_text({RepairProgress::Stage::reading_fonts, 0}));
     plan_lbl->show();
     plan_cancel_ = std::make_shared<std::atomic<bool>>(false);

@@ -11,6 +11,7 @@
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void review_lists_each_glyph();
     void occurrences_walk_in_the_preview();
     void typed_and_cleared_texts_reach_the_plan();
+    void order_and_filters();
     void refused_texts_data();
     void refused_texts();
     void repair_writes_the_typed_texts();
@@ -116,9 +118,12 @@ void GlyphTest::review_lists_each_glyph()
     GlyphWindow *w = app.glyph_window;
     QVERIFY(w && w->isVisible() && w->isWindow());
     QCOMPARE(w->title_lbl->text(), QStringLiteral("Glifos del documento"));
-    for (QObject *member : std::initializer_list<QObject *>{w->title_lbl, w->count_lbl, w->filter_menu,
-                                                           w->glyph_table, w->hint_lbl, app.review_btn})
-        QVERIFY(!member->objectName().isEmpty());
+    const std::pair<QObject *, const char *> members[] = {
+        {w->title_lbl, "title_lbl"},     {w->count_lbl, "count_lbl"}, {w->filter_menu, "filter_menu"},
+        {w->glyph_table, "glyph_table"}, {w->hint_lbl, "hint_lbl"},   {app.review_btn, "review_btn"},
+    };
+    for (const auto &[member, name] : members)
+        QCOMPARE(member->objectName(), QLatin1String(name));
     QCOMPARE(w->count_lbl->text(), QStringLiteral("3 glifos distintos · 1 sin texto"));
 
     // The glyph with no text first; then by findings.
@@ -170,6 +175,14 @@ void GlyphTest::review_lists_each_glyph()
     QVERIFY(w->isVisible());
     QCOMPARE(app.glyph_window, w);
 
+    // Its findings handed over again: the plan is made anew, and the
+    // review of the old one goes.
+    app._done_analysis(app.findings, app.load_id());
+    QVERIFY(!w->isVisible() && !placed(app.review_btn));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
+    app.review_btn->click();
+    QCOMPARE(w->model()->rowCount(), 3);
+
     // Another document: the review is gone with it.
     app._on_drop(write_report(dir));
     QVERIFY(!w->isVisible());
@@ -186,6 +199,7 @@ void GlyphTest::occurrences_walk_in_the_preview()
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(o.window->model()->index(o.accent, GlyphModel::kFindings)).center());
     QVERIFY(app.preview && app.preview->isVisible());
+    QCOMPARE(app.preview->repaired_text_check->objectName(), QStringLiteral("repaired_text_check"));
     const auto position = [&] { return app.preview->findChild<QLabel *>(QStringLiteral("preview_position"))->text(); };
     QCOMPARE(app.preview->current(), 0);
     QCOMPARE(position(), QStringLiteral("Aparición 1 de 2"));
@@ -240,6 +254,56 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
                                      [](const PageMark &mark) { return mark.finding == 3; });
     QVERIFY(marked != app.preview->page_marks_shown().marks.end());
     QCOMPARE(marked->text, QStringLiteral("ö"));
+}
+
+// Without a text first, those that print before those that do not, each by
+// findings; the filters keep that order, and an edit moves no row.
+void GlyphTest::order_and_filters()
+{
+    RepairPlan plan;
+    plan.fonts.push_back(FontRepair{7, "F", {}, {}, {}, {}, {}});
+    const auto add = [&](unsigned code, int count, GlyphUse use, RepairSource source, std::u32string text) {
+        for (int i = 0; i < count; ++i) {
+            PlannedFinding p;
+            p.finding = Finding{1 + i, 0xFFFD, {10.0 * code, 10, 10.0 * code + 5, 20}};
+            p.font = 0;
+            p.code = code;
+            p.use = use;
+            p.source = source;
+            p.text = text;
+            if (source == RepairSource::recognised)
+                p.votes = p.agreeing = 3;
+            plan.findings.push_back(p);
+        }
+    };
+    add(1, 5, GlyphUse::prints, RepairSource::recognised, U"a");
+    add(2, 1, GlyphUse::prints, RepairSource::none, {});
+    add(3, 9, GlyphUse::nothing, RepairSource::none, {});
+    add(4, 3, GlyphUse::prints, RepairSource::none, {});
+    add(5, 7, GlyphUse::prints, RepairSource::glyph_name, U"b");
+    add(6, 2, GlyphUse::prints, RepairSource::recognised, U"c");
+
+    GlyphModel m;
+    m.reset(plan);
+    const auto codes = [&] {
+        QList<unsigned> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.row_at(r).glyph.code;
+        return out;
+    };
+    QCOMPARE(codes(), QList<unsigned>({4, 2, 3, 5, 1, 6}));
+    QCOMPARE(cell(m, 0, GlyphModel::kWhy), QStringLiteral("sin fuente fiable"));
+    QCOMPARE(cell(m, 4, GlyphModel::kWhy), QStringLiteral("reconocido: 3 de 3 votos"));
+    m.set_filter(GlyphModel::Filter::without_text);
+    QCOMPARE(codes(), QList<unsigned>({4, 2, 3}));
+    m.set_filter(GlyphModel::Filter::recognised);
+    QCOMPARE(codes(), QList<unsigned>({1, 6}));
+    // A recognised glyph given another text is still one the recognition read.
+    QVERIFY(m.setData(m.index(0, GlyphModel::kText), QStringLiteral("á"), Qt::EditRole));
+    QCOMPARE(codes(), QList<unsigned>({1, 6}));
+    QCOMPARE(cell(m, 0, GlyphModel::kWhy), QStringLiteral("escrito a mano"));
+    m.set_filter(GlyphModel::Filter::all);
+    QCOMPARE(codes(), QList<unsigned>({4, 2, 3, 5, 1, 6}));
 }
 
 void GlyphTest::refused_texts_data()
