@@ -5,33 +5,45 @@
 #include <mupdf/fitz/version.h>
 
 #include <charconv>
+#include <optional>
 
 namespace orvessa::cli {
 
 const char *const kUsage =
     "Uso: orvessa-cli scan   [--json] [--plan] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli clean  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli repair [--json] [--jobs N] [--timeout S] [--] RUTA...\n";
+    "     orvessa-cli repair [--json] [--map ARCHIVO] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli glyphs [--json] [--images CARPETA] [--jobs N] [--timeout S] [--] RUTA...\n";
 
 const char *const kHelp =
     "Busca símbolos corruptos en la capa de texto de archivos PDF (scan) y escribe\n"
     "junto a cada archivo una copia sin ellos, NOMBRE_clean.pdf (clean), o una\n"
     "copia que se imprime igual y en la que se leen bien, NOMBRE_fixed.pdf (repair).\n"
+    "glyphs da una línea por glifo distinto con símbolos (su fuente y su código):\n"
+    "cuántos son, en cuántas páginas y qué hará de él la reparación; esas líneas,\n"
+    "con el texto corregido donde haga falta, son el mapa de repair --map.\n"
     "Una carpeta se recorre entera en busca de archivos .pdf; un archivo\n"
     "nombrado se lee como PDF sea cual sea su nombre.\n"
     "\n"
-    "  --json      un objeto JSON por archivo y línea\n"
-    "  --plan      (scan) el texto que la reparación daría a cada símbolo; tarda\n"
-    "              más, sobre todo si hay que reconocer glifos\n"
-    "  --jobs N    archivos procesados a la vez (por omisión, uno por núcleo)\n"
-    "  --timeout S segundos como mucho por archivo (por omisión 60; 0: sin límite)\n"
-    "  --          fin de las opciones\n"
-    "  -h, --help  esta ayuda\n"
-    "  --version   la versión de orvessa-cli y la de MuPDF con que se construyó\n"
+    "  --json           un objeto JSON por archivo (por glifo con glyphs) y línea\n"
+    "  --plan           (scan) el texto que la reparación daría a cada símbolo;\n"
+    "                   tarda más, sobre todo si hay que reconocer glifos\n"
+    "  --map ARCHIVO    (repair) líneas de glyphs --json: su \"text\" sustituye al\n"
+    "                   del plan para esa fuente y ese código; vacío, deja el glifo\n"
+    "                   sin reparar\n"
+    "  --images CARPETA (glyphs) un PNG de cada glifo tal como se imprime, llamado\n"
+    "                   FUENTE-CÓDIGO.png (12-0041.png); con varios archivos, en\n"
+    "                   CARPETA/NOMBRE_DEL_ARCHIVO/\n"
+    "  --jobs N         archivos procesados a la vez (por omisión, uno por núcleo)\n"
+    "  --timeout S      segundos como mucho por archivo (por omisión 60; 0: sin\n"
+    "                   límite)\n"
+    "  --               fin de las opciones\n"
+    "  -h, --help       esta ayuda\n"
+    "  --version        la versión de orvessa-cli y la de MuPDF con que se construyó\n"
     "\n"
-    "Estado de salida: 0 si no hay símbolos (scan) o no queda ninguno en las\n"
-    "copias (clean, repair); 1 si los hay o quedan; 2 si algún archivo falló o\n"
-    "el uso es incorrecto.\n";
+    "Estado de salida: 0 si no hay símbolos (scan, glyphs) o no queda ninguno en\n"
+    "las copias (clean, repair); 1 si los hay o quedan; 2 si algún archivo falló,\n"
+    "el mapa no vale o el uso es incorrecto.\n";
 
 std::string version_text()
 {
@@ -63,6 +75,48 @@ const NumberOption kNumberOptions[] = {
     {"--timeout", 0, "un número entero de segundos", &Options::timeout},
 };
 
+// An option that takes a text, given as "--name VALUE" or "--name=VALUE",
+// for one command only.
+struct TextOption {
+    std::string_view name;
+    Command command;
+    const char *command_name;
+    const char *what;
+    std::string Options::*field;
+};
+
+const TextOption kTextOptions[] = {
+    {"--map", Command::repair, "repair", "un ARCHIVO", &Options::map},
+    {"--images", Command::glyphs, "glyphs", "una CARPETA", &Options::images},
+};
+
+// Whether a is the option name, alone or with "=VALUE".
+bool names(std::string_view a, std::string_view name)
+{
+    return a == name || (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '=');
+}
+
+// The value of the option at args[i], which names it: the next argument
+// (and i moves on to it), or what follows its "="; nothing when it is the
+// last argument.
+std::optional<std::string_view> option_value(const std::vector<std::string_view> &args, std::size_t &i,
+                                             std::string_view name)
+{
+    if (args[i] != name)
+        return args[i].substr(name.size() + 1);
+    if (i + 1 == args.size())
+        return std::nullopt;
+    return args[++i];
+}
+
+const TextOption *text_option(std::string_view a)
+{
+    for (const TextOption &o : kTextOptions)
+        if (names(a, o.name))
+            return &o;
+    return nullptr;
+}
+
 ParsedArgs usage_error(std::string message)
 {
     ParsedArgs r;
@@ -90,6 +144,8 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
         r.options.command = Command::clean;
     else if (args[0] == "repair")
         r.options.command = Command::repair;
+    else if (args[0] == "glyphs")
+        r.options.command = Command::glyphs;
     else
         return usage_error("orden desconocida: " + std::string(args[0]));
 
@@ -111,23 +167,28 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             if (r.options.command != Command::scan)
                 return usage_error("--plan solo vale para scan");
             r.options.plan = true;
+        } else if (const TextOption *text = text_option(a)) {
+            const std::string name(text->name);
+            if (r.options.command != text->command)
+                return usage_error(name + " solo vale para " + text->command_name);
+            const std::optional<std::string_view> value = option_value(args, i, text->name);
+            if (!value || value->empty())
+                return usage_error(name + " necesita " + text->what);
+            if (!(r.options.*text->field).empty())
+                return usage_error(name + " solo puede darse una vez");
+            r.options.*text->field = std::string(*value);
         } else {
             const NumberOption *opt = nullptr;
             for (const NumberOption &o : kNumberOptions)
-                if (a == o.name || (a.starts_with(o.name) && a.size() > o.name.size() && a[o.name.size()] == '='))
+                if (names(a, o.name))
                     opt = &o;
             if (!opt)
                 return usage_error("opción desconocida: " + std::string(a));
-            std::string_view value;
-            if (a == opt->name) {
-                if (i + 1 == args.size())
-                    return usage_error(std::string(opt->name) + " necesita " + opt->what);
-                value = args[++i];
-            } else {
-                value = a.substr(opt->name.size() + 1);
-            }
-            if (!parse_count(value, opt->min, r.options.*opt->field))
-                return usage_error(std::string(opt->name) + " necesita " + opt->what + ": " + std::string(value));
+            const std::optional<std::string_view> value = option_value(args, i, opt->name);
+            if (!value)
+                return usage_error(std::string(opt->name) + " necesita " + opt->what);
+            if (!parse_count(*value, opt->min, r.options.*opt->field))
+                return usage_error(std::string(opt->name) + " necesita " + opt->what + ": " + std::string(*value));
         }
     }
     if (r.options.paths.empty())

@@ -6,12 +6,14 @@
 
 namespace orvessa::cli {
 
-enum class Command { scan, clean, repair };
+enum class Command { scan, clean, repair, glyphs };
 
 struct Options {
     Command command = Command::scan;
     bool json = false;
     bool plan = false;        // scan: each finding's planned repair
+    std::string map;          // repair: a file of glyph lines whose texts replace the plan's; empty: none
+    std::string images;       // glyphs: the folder for each glyph's picture; empty: none
     unsigned jobs = 0;        // 0: one per core
     unsigned timeout = 60;    // seconds per file; 0: none
     std::vector<std::string> paths;

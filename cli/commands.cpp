@@ -2,6 +2,9 @@
 
 #include "clean.h"
 #include "error.h"
+#include "glyph_map.h"
+#include "glyph_review.h"
+#include "glyphs.h"
 #include "repair.h"
 #include "report.h"
 #include "runner.h"
@@ -10,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <thread>
@@ -18,6 +23,14 @@
 namespace orvessa::cli {
 
 namespace {
+
+// One input and what the command needs of it beside the options.
+struct FileTask {
+    std::string file;
+    const Options &options;
+    std::vector<MapLine> map;  // repair --map: this file's lines of the map
+    std::string images;        // glyphs --images: the folder of this file's glyphs
+};
 
 Outcome failure(const std::string &file, const std::string &message, bool json)
 {
@@ -65,8 +78,10 @@ RepairPlan plan_for(const std::string &file, const Findings &findings, const Rep
     return plan;
 }
 
-Outcome scan_one(const std::string &file, const Options &options, const Note &note)
+Outcome scan_one(const FileTask &task, const Note &note)
 {
+    const std::string &file = task.file;
+    const Options &options = task.options;
     const Limits limits = limits_for(options);
     const ScanResult r = scan_pdf(file, limits);
     std::optional<RepairPlan> plan;
@@ -75,25 +90,66 @@ Outcome scan_one(const std::string &file, const Options &options, const Note &no
     return {r.findings.empty() ? 0 : 1, scan_line(file, r, plan ? &*plan : nullptr, options.json), false};
 }
 
-Outcome clean_one(const std::string &file, const Options &options, const Note &)
+Outcome clean_one(const FileTask &task, const Note &)
 {
+    const std::string &file = task.file;
     CleanOptions clean;
-    clean.limits = limits_for(options);
+    clean.limits = limits_for(task.options);
     ScanResult scan = scan_pdf(file, clean.limits);
     clean.pens = std::move(scan.pens);
     const std::string output = clean_output_path(file);
     const CleanReport r = clean_pdf_checked(file, output, scan.findings, clean);
-    return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, options.json), false};
+    return {r.remaining == 0 ? 0 : 1, clean_line(file, output, r, task.options.json), false};
 }
 
-Outcome repair_one(const std::string &file, const Options &options, const Note &note)
+Outcome repair_one(const FileTask &task, const Note &note)
 {
+    const std::string &file = task.file;
+    const Options &options = task.options;
     const RepairOptions repair = repair_options(limits_for(options), note);
     const Findings findings = scan_pdf(file, repair.limits).findings;
-    const RepairPlan plan = plan_for(file, findings, repair, note);
+    RepairPlan plan = plan_for(file, findings, repair, note);
+    if (!options.map.empty())
+        apply_glyph_edits(plan, map_edits(plan, task.map, options.map));
     const std::string output = repair_output_path(file);
     const RepairReport r = repair_pdf_checked(file, output, plan, repair);
     return {r.left == 0 ? 0 : 1, repair_line(file, output, r, options.json), false};
+}
+
+Outcome glyphs_one(const FileTask &task, const Note &note)
+{
+    const Limits limits = limits_for(task.options);
+    const Findings findings = scan_pdf(task.file, limits).findings;
+    const RepairPlan plan = plan_for(task.file, findings, repair_options(limits, note), note);
+    const std::vector<ReviewGlyph> glyphs = review_glyphs(plan);
+    if (!task.images.empty())
+        save_glyph_images(task.file, plan, glyphs, task.images, limits);
+    return {findings.empty() ? 0 : 1, glyph_lines(task.file, plan, glyphs, task.options.json), false};
+}
+
+// Each input's folder for its glyphs' pictures: the one given for a single
+// input, else a folder in it named as the file. Throws orvessa::Error when
+// two inputs have one name.
+std::vector<std::string> image_folders(const Options &options, const std::vector<Input> &inputs)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> out(inputs.size());
+    if (options.images.empty())
+        return out;
+    if (inputs.size() == 1) {
+        out[0] = options.images;
+        return out;
+    }
+    std::map<std::string, std::string> taken;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string name = fs::path(inputs[i].path).filename().string();
+        const auto [it, fresh] = taken.emplace(name, inputs[i].path);
+        if (!fresh)
+            throw Error("--images pone los glifos de cada archivo en una carpeta con su nombre, y " + it->second +
+                        " y " + inputs[i].path + " se llaman igual");
+        out[i] = (fs::path(options.images) / name).string();
+    }
+    return out;
 }
 
 } // namespace
@@ -144,7 +200,7 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         batch.names.push_back(in.path);
     batch.jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 
-    Outcome (*one)(const std::string &, const Options &, const Note &) = scan_one;
+    Outcome (*one)(const FileTask &, const Note &) = scan_one;
     switch (options.command) {
     case Command::scan:
         break;
@@ -156,6 +212,22 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         batch.levels = copy_levels(inputs, repair_output_path);
         one = repair_one;
         break;
+    case Command::glyphs:
+        one = glyphs_one;
+        break;
+    }
+
+    // A map that does not parse or fit the inputs, and pictures that would
+    // overwrite each other, stop the run before any file is read.
+    std::vector<std::vector<MapLine>> map(inputs.size());
+    std::vector<std::string> images;
+    try {
+        if (!options.map.empty())
+            map = map_lines_by_input(read_glyph_map(options.map), inputs, options.map);
+        images = image_folders(options, inputs);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "orvessa-cli: %s\n", e.what());
+        return 2;
     }
 
     const bool json = options.json;
@@ -164,7 +236,7 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         if (in.error)
             return failure(in.path, *in.error, json);
         try {
-            return one(in.path, options, note);
+            return one(FileTask{in.path, options, map[i], images[i]}, note);
         } catch (const std::exception &e) {
             return failure(in.path, e.what(), json);
         } catch (...) {

@@ -2,15 +2,12 @@
 
 namespace orvessa::cli {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
-// not start one (overlong forms, surrogates and values above U+10FFFF are
-// invalid).
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i)
 {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
+    if (c < 0x80)
+        return 1;
     std::size_t len;
     unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
     if (c >= 0xC2 && c <= 0xDF)
@@ -36,8 +33,6 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i)
             return 0;
     return len;
 }
-
-} // namespace
 
 void append_json_string(std::string &out, std::string_view s)
 {
@@ -88,6 +83,26 @@ std::string utf8(std::u32string_view s)
             out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
             out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
             out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u32string utf32(std::string_view s)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = utf8_sequence_length(s, i);
+        const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+        if (len == 0) {
+            out.push_back(0xFFFD);
+            ++i;
+        } else {
+            char32_t c = len == 1 ? b(0) : len == 2 ? b(0) & 0x1F : len == 3 ? b(0) & 0x0F : b(0) & 0x07;
+            for (std::size_t k = 1; k < len; ++k)
+                c = c << 6 | (b(k) & 0x3F);
+            out.push_back(c);
+            i += len;
         }
     }
     return out;

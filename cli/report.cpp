@@ -125,6 +125,9 @@ std::string repair_line(const std::string &file, const std::string &output,
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
     if (report.fonts_changed > 0)
         line += " en " + number(report.fonts_changed) + " fuente(s)";
+    if (const auto user = report.by_source.find(RepairSource::user);
+        user != report.by_source.end() && user->second > 0)
+        line += ", " + number(user->second) + " de ellos a mano";
     if (report.left > 0)
         line += ", " + number(report.left) + " sin reparar";
     if (report.corrected_beyond_findings > 0)

@@ -53,6 +53,8 @@ private:
 
 void print(const Outcome &o)
 {
+    if (o.line.empty())
+        return;
     std::FILE *to = o.to_stderr ? stderr : stdout;
     std::fwrite(o.line.data(), 1, o.line.size(), to);
     std::fputc('\n', to);

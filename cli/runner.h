@@ -9,7 +9,7 @@ namespace orvessa::cli {
 
 struct Outcome {
     int status = 0;  // 0 nothing found, 1 symbols found or left, 2 failed
-    std::string line;
+    std::string line;  // one line or several, without the last newline; empty: nothing to print
     bool to_stderr = false;
 };
 

@@ -14,7 +14,7 @@ packages=(
     libgtest-dev libicu-dev
     libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
     tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
-    fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
+    fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-arphic-bsmi00lp
     fonts-noto-color-emoji locales
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap

@@ -155,6 +155,22 @@ void PendingFile::write(fz_context *ctx, pdf_document *doc, const pdf_write_opti
     mu::call(ctx, fz_close_output, out.get());
 }
 
+void PendingFile::write(const std::string &bytes)
+{
+    const char *p = bytes.data();
+    for (std::size_t n = bytes.size(); n > 0;) {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            throw_errno("no se puede escribir " + target_);
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    if (::fsync(fd_) != 0)
+        throw_errno("no se puede escribir " + target_);
+}
+
 void PendingFile::commit()
 {
     // mkstemp makes the file private; the copy gets the usual mode.

@@ -22,6 +22,8 @@ public:
     // half and the change, not at random: the same file changed the same
     // way gives the same copy.
     void write(fz_context *ctx, pdf_document *doc, const pdf_write_options &opts, const std::string &change);
+    // Or any other file's bytes, as they are.
+    void write(const std::string &bytes);
     const std::string &path() const { return path_; }
     void commit();
 

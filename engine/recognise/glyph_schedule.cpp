@@ -4,6 +4,7 @@
 #include "scripts.h"
 
 #include <algorithm>
+#include <string_view>
 #include <map>
 #include <tuple>
 
@@ -21,6 +22,11 @@ constexpr int kLinesPerRound = 12;
 // full width; with no such glyphs, kDefaultFullWidthEm is.
 constexpr double kFullWidthShare = 0.95;
 constexpr double kDefaultFullWidthEm = 0.8;
+// U+FF01 to U+FF5E: the full-width forms of U+0021 to U+007E. Only signs
+// that Latin faces draw narrow are taken for them: some Chinese faces draw
+// "@" as wide as Han.
+constexpr char32_t kFullWidthOffset = 0xFEE0;
+constexpr char32_t kWidenedPunctuation[] = U",:;!?()";
 constexpr int kMinFullWidthGlyphs = 3;
 constexpr int kArabicForms = 4;  // isolated, initial, medial, final
 
@@ -649,6 +655,19 @@ bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, d
     return !latin || full == full_width.end() || g.width_em < threshold;
 }
 
+void Schedule::widen_punctuation(const Glyph &g, std::u32string &text, const std::map<int, double> &full_width) const
+{
+    const int model = model_of(g);
+    const auto full = full_width.find(g.font);
+    if (model < 0 || full == full_width.end() || text.size() != 1 ||
+        script_of_model(models_.candidates[static_cast<std::size_t>(model)]) != Script::han)
+        return;
+    const char32_t c = text[0];
+    if (std::u32string_view(kWidenedPunctuation).find(c) != std::u32string_view::npos &&
+        g.width_em >= kFullWidthShare * full->second)
+        text[0] = c + kFullWidthOffset;
+}
+
 std::vector<std::optional<Recognition>> Schedule::results() const
 {
     const std::lock_guard lock(m_);
@@ -673,6 +692,8 @@ std::vector<std::optional<Recognition>> Schedule::results() const
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
         if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width))
             out[i].reset();
+        else if (out[i])
+            widen_punctuation(g, out[i]->text, full_width);
     }
     // A font draws a character with one glyph, nearly always: when more of
     // its glyphs read as one text, at most one is likely that character's

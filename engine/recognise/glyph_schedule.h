@@ -156,6 +156,11 @@ private:
     // a Han glyph as wide as Han is drawn, and ink where the letters put it.
     // full_width: each font's width of Han glyphs, in ems.
     bool fits(int glyph, const std::u32string &text, const std::map<int, double> &full_width) const;
+    // The traditional model writes "," for the full-width comma that the
+    // simplified one reads as "，": an ASCII sign read by a Han model on a
+    // glyph as wide as its font's Han is the sign's full-width form, for
+    // the signs that Latin faces draw narrow.
+    void widen_punctuation(const Glyph &g, std::u32string &text, const std::map<int, double> &full_width) const;
 
     const ScheduleModels models_;
     int hinted_ = -1;  // the candidate the hints name first

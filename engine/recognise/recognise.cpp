@@ -1,6 +1,7 @@
 #include "recognise.h"
 
 #include "glyph_schedule.h"
+#include "han_writing.h"
 #include "mupdf.h"
 #include "scripts.h"
 
@@ -128,11 +129,14 @@ private:
     glyphs::DisplayList list_;
 };
 
-} // namespace
+bool hints_traditional(const std::vector<std::string> &hints)
+{
+    return std::find(hints.begin(), hints.end(), "HanT") < std::find(hints.begin(), hints.end(), "HanS");
+}
 
-std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_path,
-                                                         const std::vector<UnknownGlyph> &glyphs,
-                                                         const RecognitionOptions &options)
+std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
+                                                    const std::vector<UnknownGlyph> &glyphs,
+                                                    const RecognitionOptions &options)
 {
     glyphs::ScheduleModels models;
     if (!options.languages.empty()) {
@@ -145,8 +149,7 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
     } else {
         // One model of the two Chinese writings, the one the document hints
         // at: both read Han, and loading each costs a third of a second.
-        const bool traditional = std::find(options.hints.begin(), options.hints.end(), "HanT") <
-                                 std::find(options.hints.begin(), options.hints.end(), "HanS");
+        const bool traditional = hints_traditional(options.hints);
         const std::vector<std::string> installed = ocr::installed_models();
         const bool both = std::count(installed.begin(), installed.end(), "HanS") &&
                           std::count(installed.begin(), installed.end(), "HanT");
@@ -195,9 +198,36 @@ std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_
         t.join();
     if (const std::exception_ptr e = schedule.failure())
         std::rethrow_exception(e);
+    return schedule.results();
+}
+
+} // namespace
+
+std::vector<std::optional<Recognition>> recognise_glyphs(const std::string &pdf_path,
+                                                         const std::vector<UnknownGlyph> &glyphs,
+                                                         const RecognitionOptions &options)
+{
+    std::vector<std::optional<Recognition>> readings = read_glyphs(pdf_path, glyphs, options);
+    // A model the caller names is their word on the writing too.
+    if (options.languages.empty()) {
+        const auto read_other = [&](const std::vector<UnknownGlyph> &asked) -> std::optional<glyphs::Readings> {
+            const std::string other = hints_traditional(options.hints) ? "HanS" : "HanT";
+            const std::vector<std::string> installed = ocr::installed_models();
+            if (!std::count(installed.begin(), installed.end(), other))
+                return std::nullopt;
+            RecognitionOptions again = options;
+            again.hints = {other};
+            for (const std::string &h : options.hints)
+                if (h != "HanS" && h != "HanT")
+                    again.hints.push_back(h);
+            again.progress = nullptr;
+            return read_glyphs(pdf_path, asked, again);
+        };
+        glyphs::settle_han_writing(pdf_path, glyphs, readings, options.limits, read_other);
+    }
     if (options.progress)
         options.progress(1);
-    return schedule.results();
+    return readings;
 }
 
 } // namespace orvessa

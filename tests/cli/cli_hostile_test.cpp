@@ -18,6 +18,8 @@ namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
+using cli::parse_json;
 
 void write_dirty(const std::string &path)
 {

@@ -17,6 +17,8 @@ namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
+using cli::parse_json;
 
 const std::vector<std::string> kNames = {
     "con espacios  dobles.pdf",

@@ -1,7 +1,10 @@
 #include "args.h"
 #include "clean.h"
 #include "commands.h"
+#include "error.h"
+#include "glyph_map.h"
 #include "json.h"
+#include "json_reader.h"
 #include "repair.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         bool json = false, plan = false;
         std::vector<std::string> paths{};
         std::string error{};
+        std::string map{}, images{};
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -98,6 +102,21 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"Repair", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "orden desconocida: Repair"},
         {{"repair", "a.pdf", "--help"}, Kind::help},
         {{"repair", "--version"}, Kind::version},
+        {{"repair", "--map", "m.jsonl", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}, {}, "m.jsonl"},
+        {{"repair", "a.pdf", "--map=m.jsonl"}, Kind::run, Command::repair, false, false, {"a.pdf"}, {}, "m.jsonl"},
+        {{"glyphs", "--json", "--images", "g", "a.pdf"}, Kind::run, Command::glyphs, true, false, {"a.pdf"}, {}, {}, "g"},
+        {{"glyphs", "--images=g", "--", "--map"}, Kind::run, Command::glyphs, false, false, {"--map"}, {}, {}, "g"},
+        {{"glyphs", "a.pdf"}, Kind::run, Command::glyphs, false, false, {"a.pdf"}},
+        {{"scan", "--map", "m.jsonl", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo vale para repair"},
+        {{"glyphs", "--map=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo vale para repair"},
+        {{"repair", "--images", "g", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--images solo vale para glyphs"},
+        {{"glyphs", "--plan", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--plan solo vale para scan"},
+        {{"repair", "a.pdf", "--map"}, Kind::usage_error, {}, {}, {}, {}, "--map necesita un ARCHIVO"},
+        {{"repair", "--map=", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map necesita un ARCHIVO"},
+        {{"glyphs", "a.pdf", "--images"}, Kind::usage_error, {}, {}, {}, {}, "--images necesita una CARPETA"},
+        {{"repair", "--map", "m", "--map", "n", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo puede darse una vez"},
+        {{"repair", "--mapa=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "opción desconocida: --mapa=m"},
+        {{"glyphs"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -110,8 +129,109 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.json, c.json);
         EXPECT_EQ(p.options.plan, c.plan);
         EXPECT_EQ(p.options.paths, c.paths);
+        EXPECT_EQ(p.options.map, c.map);
+        EXPECT_EQ(p.options.images, c.images);
     }
 }
+
+TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
+{
+    const Json j = parse_json(R"( {"a":[1,-2.5e3,true,false,null],"b":"x\u00F1\ud83d\ude00\n","c":{}} )");
+    EXPECT_EQ(j.keys, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(j["a"][1].number(), -2500);
+    EXPECT_EQ(j["a"][4].type, Json::Type::null);
+    EXPECT_EQ(j["b"].str(), "x\xC3\xB1\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(j["c"].type, Json::Type::object);
+    EXPECT_EQ(j.find("d"), nullptr);
+    const std::pair<std::string, std::string> bad[] = {
+        {"", "JSON no válido en el carácter 1: falta un valor"},
+        {"{\"a\":1,}", "JSON no válido en el carácter 8: se esperaba un texto entre comillas"},
+        {"{\"a\":1 \"b\":2}", "JSON no válido en el carácter 8: se esperaba «}»"},
+        {"{\"a\":1,\"a\":2}", "JSON no válido en el carácter 8: la clave «a» se repite"},
+        {"\"ñ\" x", "JSON no válido en el carácter 5: sobra texto después del valor"},
+        {"01", "JSON no válido en el carácter 1: número mal escrito"},
+        {"\"\\x\"", "JSON no válido en el carácter 2: escape desconocido"},
+        {"\"\\udc00\"", "JSON no válido en el carácter 8: suplente bajo sin su pareja"},
+        {"\"\xFF\"", "JSON no válido en el carácter 2: el texto no es UTF-8 válido"},
+        {"\"a\tb\"", "JSON no válido en el carácter 3: carácter de control sin escapar en un texto"},
+        {"nul", "JSON no válido en el carácter 1: se esperaba un valor"},
+        {std::string(65, '['), "JSON no válido en el carácter 65: demasiados niveles anidados"},
+    };
+    for (const auto &[text, message] : bad) {
+        SCOPED_TRACE(text);
+        try {
+            parse_json(text);
+            ADD_FAILURE() << "parsed";
+        } catch (const JsonError &e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+TEST(GlyphMap, ReadsEachLineThatHoldsMoreThanBlanks)
+{
+    // A byte-order mark, CRLF, blank lines, keys in any order and others
+    // read past.
+    const std::vector<MapLine> lines = parse_glyph_map(
+        "\xEF\xBB\xBF{\"font\":12,\"code\":\"0041\",\"text\":\"\\u00e9\",\"source\":\"none\"}\r\n"
+        "\n  \t\n"
+        "{\"text\":\"\",\"code\":\"1f\",\"font\":7,\"file\":\"a.pdf\",\"prints\":false}");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].number, 1);
+    EXPECT_EQ(lines[0].file, std::nullopt);
+    EXPECT_EQ(lines[0].font_object, 12);
+    EXPECT_EQ(lines[0].code, 0x41u);
+    EXPECT_EQ(lines[0].text, U"\u00E9");
+    EXPECT_EQ(lines[1].number, 4);
+    EXPECT_EQ(lines[1].file, "a.pdf");
+    EXPECT_EQ(lines[1].font_object, 7);
+    EXPECT_EQ(lines[1].code, 0x1Fu);
+    EXPECT_EQ(lines[1].text, U"");
+    EXPECT_TRUE(parse_glyph_map("").empty());
+    // A ligature's letters, and as many as a glyph may have.
+    EXPECT_EQ(parse_glyph_map("{\"font\":1,\"code\":\"0041\",\"text\":\"abcdefgh\"}").at(0).text, U"abcdefgh");
+}
+
+TEST(GlyphMap, ALineGoesToTheInputItNames)
+{
+    const std::vector<Input> inputs = {{"/d/a.pdf", {}}, {"/d/sub/b.pdf", {}}, {"/e/b.pdf", {}}, {"/e/c.pdf", {}}};
+    const auto line = [](std::optional<std::string> file) {
+        MapLine m;
+        m.number = 1;
+        m.file = std::move(file);
+        m.font_object = 1;
+        m.code = 0x41;
+        return m;
+    };
+    const auto owner = [&](const MapLine &m) {
+        const auto by = map_lines_by_input({m}, inputs, "m");
+        for (std::size_t i = 0; i < by.size(); ++i)
+            if (!by[i].empty())
+                return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_EQ(owner(line("/d/a.pdf")), 0);
+    EXPECT_EQ(owner(line("/d/sub/../a.pdf")), 0);
+    EXPECT_EQ(owner(line("/e/b.pdf")), 2);
+    EXPECT_EQ(owner(line("c.pdf")), 3);  // by its name alone
+    EXPECT_EQ(owner(line("/otra/a.pdf")), 0);
+    EXPECT_THROW(owner(line("b.pdf")), Error);  // two inputs of that name
+    EXPECT_THROW(owner(line("/d/z.pdf")), Error);
+    EXPECT_THROW(owner(line(std::nullopt)), Error);
+    EXPECT_EQ(map_lines_by_input({line(std::nullopt)}, {{"x.pdf", {}}}, "m").at(0).size(), 1u);
+    // One glyph of one file, once; the same glyph of two files is two.
+    EXPECT_THROW(map_lines_by_input({line("/d/a.pdf"), line("a.pdf")}, inputs, "m"), Error);
+    EXPECT_EQ(map_lines_by_input({line("/d/a.pdf"), line("c.pdf")}, inputs, "m").at(3).size(), 1u);
+    MapLine far = line("/d/z.pdf");
+    far.number = 7;
+    try {
+        map_lines_by_input({far}, inputs, "mapa.jsonl");
+        ADD_FAILURE() << "taken";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "el mapa mapa.jsonl, línea 7: es de /d/z.pdf, que no está entre las RUTAS");
+    }
+}
+
 
 } // namespace
 } // namespace orvessa::cli

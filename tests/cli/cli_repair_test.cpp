@@ -22,9 +22,11 @@ namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
+using cli::parse_json;
 
 const std::vector<std::string> kSourceKeys = {"glyph_name", "font_cmap", "symbol_table", "blank_space",
-                                              "recognised"};
+                                              "recognised", "user"};
 
 // The scan's JSON without what --plan adds to each finding:
 // ,"prints":true|false,"repair":null|"..." (a JSON string, escapes included).
@@ -102,7 +104,7 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
-                         "\"recognised\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0}\n");
+                         "\"recognised\":0,\"user\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.

@@ -18,6 +18,8 @@ namespace orvessa::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Json;
+using cli::parse_json;
 
 bool is_digit(char c)
 {

@@ -239,4 +239,34 @@ std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoo
     return out;
 }
 
+std::optional<std::vector<int>> pages_drawn_otherwise(const std::string &a, const std::string &b, float zoom,
+                                                      std::string &error)
+{
+    const auto ra = draw_pages(a, zoom, error);
+    const auto rb = draw_pages(b, zoom, error);
+    if (!ra || !rb)
+        return std::nullopt;
+    std::vector<int> out;
+    for (std::size_t i = 0; i < std::max(ra->size(), rb->size()); ++i)
+        if (i >= ra->size() || i >= rb->size() || (*ra)[i].width != (*rb)[i].width || (*ra)[i].gray != (*rb)[i].gray)
+            out.push_back(static_cast<int>(i) + 1);
+    return out;
+}
+
+std::optional<std::u32string> page_letters(const std::string &path, int page, std::string &error)
+{
+    const auto chars = chars_with_mupdf(path, error);
+    if (!chars)
+        return std::nullopt;
+    if (page < 1 || page > static_cast<int>(chars->size())) {
+        error = "no page " + std::to_string(page);
+        return std::nullopt;
+    }
+    std::u32string s;
+    for (const Char &c : (*chars)[static_cast<std::size_t>(page) - 1])
+        if (c.cp != ' ')
+            s.push_back(static_cast<char32_t>(c.cp));
+    return s;
+}
+
 } // namespace orvessa::reader

@@ -39,6 +39,10 @@ enum class Extraction { scan, text_output };
 std::optional<std::vector<std::vector<Char>>> chars_with_mupdf(const std::string &path, std::string &error,
                                                                Extraction how = Extraction::scan);
 
+// The characters of a page (1-based) as chars_with_mupdf reads them, but
+// its spaces; nothing when the file or the page cannot be read.
+std::optional<std::u32string> page_letters(const std::string &path, int page, std::string &error);
+
 // Every page's text as MuPDF's extraction gives it with the scan's options,
 // each line ending in '\n'.
 std::optional<std::vector<std::u32string>> lines_with_mupdf(const std::string &path, std::string &error);
@@ -50,5 +54,11 @@ struct Raster {
     std::vector<unsigned char> gray;
 };
 std::optional<std::vector<Raster>> draw_pages(const std::string &path, float zoom, std::string &error);
+
+// The pages (from 1) that a and b draw otherwise, pixel for pixel, at zoom;
+// a page that only one of them has counts. Nothing when either cannot be
+// drawn.
+std::optional<std::vector<int>> pages_drawn_otherwise(const std::string &a, const std::string &b, float zoom,
+                                                      std::string &error);
 
 } // namespace orvessa::reader

@@ -37,6 +37,7 @@ struct Recipe {
 inline const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/";
 inline const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 inline const std::string kDroid = "/usr/share/fonts/truetype/droid/";
+inline const std::string kArphic = "/usr/share/fonts/truetype/arphic-bsmi00lp/";
 
 // A paragraph in font `font`, "{n}" in the text switching to font n.
 Paragraph prose(double size, int font, std::u32string_view marked, double space_before = 0);

@@ -79,12 +79,31 @@ Recipe chinese()
             {p}};
 }
 
+// Traditional characters, most of which have a simplified form that the
+// simplified model reads them as; set in a Ming face, so that the glyphs
+// are not the reference face's own.
+Recipe chinese_traditional()
+{
+    Paragraph p = prose(11, 0,
+                        U"圖書館從下個月開始延長開放時間，週末也會開放到晚上九點。館長表示，這項決定是根據讀者的"
+                        U"意見調查做出的，許多學生希望考試期間能有更多地方安靜讀書。新的電腦區已經裝好，共有三十臺"
+                        U"機器，可以免費上網和列印資料。借書的規則沒有改變，每人最多可以借十本書，期限為兩個星期。"
+                        U"館方也提醒大家，請不要在閱覽室裡飲食或大聲講電話，以免影響別人。");
+    p.cjk = true;
+    return {"chinese-traditional",
+            "Traditional Chinese in AR PL Mingti2L, no /Lang",
+            TruthGoal::reads_right,
+            "",
+            {{kArphic + "bsmi00lp.ttf"}},
+            {p}};
+}
+
 } // namespace
 
 std::vector<Recipe> script_recipes()
 {
     return {russian("russian-lang", "ru-RU"), russian("russian", ""), greek("greek-lang", "el-GR"), greek("greek", ""),
-            greek_mapped_heading(), chinese()};
+            greek_mapped_heading(), chinese(), chinese_traditional()};
 }
 
 } // namespace orvessa::testing::truth

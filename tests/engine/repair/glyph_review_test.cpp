@@ -56,13 +56,9 @@ struct Unread {
     std::u32string copy_text(const std::string &out) const
     {
         std::string error;
-        const auto chars = reader::chars_with_mupdf(out, error);
-        EXPECT_TRUE(chars) << error;
-        std::u32string s;
-        for (const reader::Char &c : chars ? chars->at(0) : std::vector<reader::Char>{})
-            if (c.cp != ' ')
-                s.push_back(static_cast<char32_t>(c.cp));
-        return s;
+        const auto letters = reader::page_letters(out, 1, error);
+        EXPECT_TRUE(letters) << error;
+        return letters.value_or(U"");
     }
 };
 

@@ -1,9 +1,10 @@
 #include "json_reader.h"
 
-#include <charconv>
-#include <stdexcept>
+#include "json.h"
 
-namespace orvessa::testing {
+#include <charconv>
+
+namespace orvessa::cli {
 
 namespace {
 
@@ -16,14 +17,18 @@ public:
         Json v = value();
         space();
         if (i_ != s_.size())
-            fail("text after the value");
+            fail("sobra texto después del valor");
         return v;
     }
 
 private:
+    // Where, for a person: the character (not the byte) counted from 1.
     [[noreturn]] void fail(const std::string &what) const
     {
-        throw std::runtime_error("invalid JSON at " + std::to_string(i_) + ": " + what);
+        std::size_t column = 1;
+        for (std::size_t k = 0; k < i_ && k < s_.size(); ++k)
+            column += (static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80;
+        throw JsonError("JSON no válido en el carácter " + std::to_string(column) + ": " + what);
     }
 
     void space()
@@ -45,7 +50,7 @@ private:
     void expect(char c)
     {
         if (!take(c))
-            fail(std::string("expected '") + c + "'");
+            fail(std::string("se esperaba «") + c + "»");
     }
 
     bool word(std::string_view w)
@@ -60,30 +65,39 @@ private:
     {
         space();
         if (i_ == s_.size())
-            fail("missing value");
+            fail("falta un valor");
+        if (++depth_ > kMaxDepth)
+            fail("demasiados niveles anidados");
         Json v;
         const char c = s_[i_];
         if (c == '{') {
             v.type = Json::Type::object;
             ++i_;
-            if (take('}'))
-                return v;
-            do {
-                space();
-                v.keys.push_back(string());
-                expect(':');
-                v.items.push_back(value());
-            } while (take(','));
-            expect('}');
+            if (!take('}')) {
+                do {
+                    space();
+                    const std::size_t at = i_;
+                    std::string key = string();
+                    for (const std::string &k : v.keys)
+                        if (k == key) {
+                            i_ = at;
+                            fail("la clave «" + key + "» se repite");
+                        }
+                    v.keys.push_back(std::move(key));
+                    expect(':');
+                    v.items.push_back(value());
+                } while (take(','));
+                expect('}');
+            }
         } else if (c == '[') {
             v.type = Json::Type::array;
             ++i_;
-            if (take(']'))
-                return v;
-            do
-                v.items.push_back(value());
-            while (take(','));
-            expect(']');
+            if (!take(']')) {
+                do
+                    v.items.push_back(value());
+                while (take(','));
+                expect(']');
+            }
         } else if (c == '"') {
             v.type = Json::Type::string;
             v.text = string();
@@ -93,10 +107,13 @@ private:
             v.boolean = true;
         } else if (word("false")) {
             v.type = Json::Type::boolean;
-        } else {
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
             v.type = Json::Type::number;
             v.text = number();
+        } else {
+            fail("se esperaba un valor");
         }
+        --depth_;
         return v;
     }
 
@@ -113,19 +130,24 @@ private:
             ++i_;
         const std::size_t int_start = i_;
         const std::size_t n = digits();
+        // A bad number is shown where it starts.
+        const auto bad = [&] {
+            i_ = start;
+            fail("número mal escrito");
+        };
         if (n == 0 || (n > 1 && s_[int_start] == '0'))
-            fail("bad number");
+            bad();
         if (i_ < s_.size() && s_[i_] == '.') {
             ++i_;
             if (digits() == 0)
-                fail("bad fraction");
+                bad();
         }
         if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
             ++i_;
             if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-'))
                 ++i_;
             if (digits() == 0)
-                fail("bad exponent");
+                bad();
         }
         return std::string(s_.substr(start, i_ - start));
     }
@@ -133,56 +155,41 @@ private:
     unsigned hex4()
     {
         if (i_ + 4 > s_.size())
-            fail("short \\u escape");
+            fail("escape \\u incompleto");
         unsigned v = 0;
         const auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
         if (ec != std::errc() || end != s_.data() + i_ + 4)
-            fail("bad \\u escape");
+            fail("escape \\u mal escrito");
         i_ += 4;
         return v;
     }
 
-    static void append_utf8(std::string &out, unsigned cp)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | cp >> 6);
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | cp >> 12);
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | cp >> 18);
-            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
-    // Raw bytes pass as they are; the CLI's own escaping of bytes that are
-    // not UTF-8 is checked apart.
     std::string string()
     {
         if (i_ == s_.size() || s_[i_] != '"')
-            fail("expected a string");
+            fail("se esperaba un texto entre comillas");
         ++i_;
         std::string out;
         for (;;) {
             if (i_ == s_.size())
-                fail("unterminated string");
-            const char c = s_[i_++];
-            if (c == '"')
+                fail("falta la comilla que cierra el texto");
+            const char c = s_[i_];
+            if (c == '"') {
+                ++i_;
                 return out;
+            }
             if (static_cast<unsigned char>(c) < 0x20)
-                fail("raw control character in a string");
+                fail("carácter de control sin escapar en un texto");
             if (c != '\\') {
-                out += c;
+                const std::size_t len = utf8_sequence_length(s_, i_);
+                if (len == 0)
+                    fail("el texto no es UTF-8 válido");
+                out.append(s_, i_, len);
+                i_ += len;
                 continue;
             }
-            if (i_ == s_.size())
-                fail("unterminated escape");
+            if (++i_ == s_.size())
+                fail("escape incompleto");
             switch (const char e = s_[i_++]) {
             case '"': case '\\': case '/': out += e; break;
             case 'b': out += '\b'; break;
@@ -194,46 +201,58 @@ private:
                 unsigned cp = hex4();
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     if (!word("\\u"))
-                        fail("lone high surrogate");
+                        fail("suplente alto sin su pareja");
                     const unsigned lo = hex4();
                     if (lo < 0xDC00 || lo > 0xDFFF)
-                        fail("bad low surrogate");
+                        fail("suplente bajo mal escrito");
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                    fail("lone low surrogate");
+                    fail("suplente bajo sin su pareja");
                 }
-                append_utf8(out, cp);
+                out += utf8(std::u32string(1, static_cast<char32_t>(cp)));
                 break;
             }
             default:
-                fail("unknown escape");
+                i_ -= 2;
+                fail("escape desconocido");
             }
         }
     }
 
+    static constexpr int kMaxDepth = 64;
     std::string_view s_;
     std::size_t i_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace
 
-const Json &Json::operator[](std::string_view key) const
+const Json *Json::find(std::string_view key) const
 {
     for (std::size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key)
-            return items[i];
-    throw std::out_of_range("no key " + std::string(key));
+            return &items[i];
+    return nullptr;
+}
+
+const Json &Json::operator[](std::string_view key) const
+{
+    if (const Json *v = find(key))
+        return *v;
+    throw JsonError("falta la clave «" + std::string(key) + "»");
 }
 
 const Json &Json::operator[](std::size_t index) const
 {
-    return items.at(index);
+    if (index >= items.size())
+        throw JsonError("no hay elemento " + std::to_string(index));
+    return items[index];
 }
 
 double Json::number() const
 {
     if (type != Type::number)
-        throw std::runtime_error("not a number");
+        throw JsonError("no es un número");
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
     return v;
@@ -242,7 +261,7 @@ double Json::number() const
 const std::string &Json::str() const
 {
     if (type != Type::string)
-        throw std::runtime_error("not a string");
+        throw JsonError("no es un texto");
     return text;
 }
 
@@ -251,4 +270,4 @@ Json parse_json(std::string_view text)
     return Reader(text).document();
 }
 
-} // namespace orvessa::testing
+} // namespace orvessa::cli

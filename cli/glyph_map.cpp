@@ -1,0 +1,213 @@
+#include "glyph_map.h"
+
+#include "error.h"
+#include "glyphs.h"
+#include "json.h"
+#include "json_reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+namespace orvessa::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string line_name(int number)
+{
+    return "línea " + std::to_string(number);
+}
+
+[[noreturn]] void refuse(int number, const std::string &why)
+{
+    throw Error(line_name(number) + ": " + why);
+}
+
+// t is all digits of base and fits n.
+template <typename T>
+bool whole_number(const std::string &t, int base, T &n)
+{
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n, base);
+    return !t.empty() && t.front() != '-' && ec == std::errc() && end == t.data() + t.size();
+}
+
+// "font": a whole number, as glyphs writes it, of an object that can be.
+int font_of(const Json &line, int number)
+{
+    const Json *v = line.find("font");
+    if (!v)
+        refuse(number, "falta «font», el número de objeto de la fuente");
+    int n = 0;
+    if (v->type != Json::Type::number || !whole_number(v->text, 10, n) || n <= 0)
+        refuse(number, "«font» debe ser el número de objeto de la fuente, un entero mayor que 0");
+    return n;
+}
+
+// "code": hexadecimal, one to eight digits.
+unsigned code_of(const Json &line, int number)
+{
+    const Json *v = line.find("code");
+    if (!v)
+        refuse(number, "falta «code», el código del glifo en hexadecimal");
+    unsigned n = 0;
+    if (v->type != Json::Type::string || v->text.size() > 8 || !whole_number(v->text, 16, n))
+        refuse(number, "«code» debe ser el código del glifo en hexadecimal, como \"0041\"");
+    return n;
+}
+
+std::u32string text_of(const Json &line, int number)
+{
+    const Json *v = line.find("text");
+    if (!v)
+        refuse(number, "falta «text», el texto del glifo (vacío lo deja sin reparar)");
+    if (v->type != Json::Type::string)
+        refuse(number, "«text» debe ser un texto entre comillas (vacío deja el glifo sin reparar)");
+    const std::u32string text = utf32(v->text);
+    switch (refusal_of(text)) {
+    case TextRefusal::flagged:
+        for (char32_t c : text)
+            if (is_garbage_char(c))
+                refuse(number, "el texto tiene un carácter corrupto, " + code_label(static_cast<int>(c)) +
+                                   ": la copia volvería a tenerlo");
+        break;
+    case TextRefusal::too_long:
+        refuse(number, "el texto tiene " + std::to_string(text.size()) + " caracteres; un glifo puede tener " +
+                           std::to_string(kMaxGlyphText) + " como mucho");
+    case TextRefusal::none:
+        break;
+    }
+    return text;
+}
+
+bool blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<MapLine> parse_glyph_map(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))  // a byte-order mark some editors write
+        text.remove_prefix(3);
+    std::vector<MapLine> out;
+    int number = 0;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t nl = std::min(text.find('\n', from), text.size());
+        const std::string_view raw = text.substr(from, nl - from);
+        from = nl + 1;
+        ++number;
+        if (blank(raw))
+            continue;
+        Json line;
+        try {
+            line = parse_json(raw);
+        } catch (const JsonError &e) {
+            refuse(number, e.what());
+        }
+        if (line.type != Json::Type::object)
+            refuse(number, "no es un objeto JSON {…}");
+        MapLine m;
+        m.number = number;
+        if (const Json *file = line.find("file")) {
+            if (file->type != Json::Type::string || file->text.empty())
+                refuse(number, "«file» debe ser la ruta del archivo, entre comillas");
+            m.file = file->text;
+        }
+        m.font_object = font_of(line, number);
+        m.code = code_of(line, number);
+        m.text = text_of(line, number);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<MapLine> read_glyph_map(const std::string &path)
+{
+    std::string bytes;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    bool read = f != nullptr;
+    for (char buf[65536]; read;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        bytes.append(buf, n);
+        if (n < sizeof buf) {
+            read = !std::ferror(f);
+            break;
+        }
+    }
+    const int error = errno;
+    if (f)
+        std::fclose(f);
+    if (!read)
+        throw Error("no se puede leer el mapa " + path + ": " + std::strerror(error));
+    try {
+        return parse_glyph_map(bytes);
+    } catch (const Error &e) {
+        throw Error("el mapa " + path + ", " + e.what());
+    }
+}
+
+std::vector<std::vector<MapLine>> map_lines_by_input(const std::vector<MapLine> &lines,
+                                                     const std::vector<Input> &inputs, const std::string &map_name)
+{
+    const auto fail = [&](const MapLine &m, const std::string &why) {
+        throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": " + why);
+    };
+    std::map<std::string, std::size_t> by_key;
+    std::multimap<std::string, std::size_t> by_name;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        by_key.emplace(file_key(inputs[i].path), i);
+        by_name.emplace(fs::path(inputs[i].path).filename().string(), i);
+    }
+    std::vector<std::vector<MapLine>> out(inputs.size());
+    std::map<std::tuple<std::size_t, int, unsigned>, int> seen;
+    for (const MapLine &m : lines) {
+        std::size_t input = 0;
+        if (!m.file) {
+            if (inputs.size() != 1)
+                fail(m, "no dice de qué archivo es («file»), y hay " + std::to_string(inputs.size()));
+        } else if (const auto same = by_key.find(file_key(*m.file)); same != by_key.end()) {
+            input = same->second;
+        } else {
+            const auto [first, last] = by_name.equal_range(fs::path(*m.file).filename().string());
+            if (first == last)
+                fail(m, "es de " + *m.file + ", que no está entre las RUTAS");
+            if (std::next(first) != last)
+                fail(m, "es de " + *m.file + ", que no está entre las RUTAS, y varias se llaman como él");
+            input = first->second;
+        }
+        const auto [at, fresh] = seen.try_emplace({input, m.font_object, m.code}, m.number);
+        if (!fresh)
+            fail(m, "el glifo de " + glyph_label(m.font_object, m.code) + " ya está en la " +
+                        line_name(at->second));
+        out[input].push_back(m);
+    }
+    return out;
+}
+
+std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLine> &lines,
+                                 const std::string &map_name)
+{
+    std::map<std::pair<int, unsigned>, const ReviewGlyph *> glyphs;
+    const std::vector<ReviewGlyph> review = review_glyphs(plan);
+    for (const ReviewGlyph &g : review)
+        glyphs.emplace(std::pair{plan.fonts[static_cast<std::size_t>(g.font)].object, g.code}, &g);
+    std::vector<GlyphEdit> edits;
+    for (const MapLine &m : lines) {
+        const auto it = glyphs.find({m.font_object, m.code});
+        if (it == glyphs.end())
+            throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el documento no tiene símbolos " +
+                        "corruptos en el glifo de " + glyph_label(m.font_object, m.code));
+        if (m.text != it->second->text)
+            edits.push_back({m.font_object, m.code, m.text});
+    }
+    return edits;
+}
+
+} // namespace orvessa::cli

@@ -1,0 +1,183 @@
+#include "glyphs.h"
+
+#include "error.h"
+#include "json.h"
+#include "png.h"
+#include "render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace orvessa::cli {
+
+namespace {
+
+std::string source_text(const ReviewGlyph &g)
+{
+    switch (g.source) {
+    case RepairSource::glyph_name:
+        return "nombre del glifo";
+    case RepairSource::font_cmap:
+        return "tabla de la fuente";
+    case RepairSource::symbol_table:
+        return "tabla de símbolos";
+    case RepairSource::blank_space:
+        return "espacio en blanco";
+    case RepairSource::recognised:
+        return "reconocido: " + std::to_string(g.agreeing) + " de " + std::to_string(g.votes) + " votos";
+    case RepairSource::user:
+        return "escrito a mano";
+    case RepairSource::none:
+        break;
+    }
+    return "sin fuente fiable";
+}
+
+std::string text_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
+{
+    std::string line = file + ": " + glyph_label(font.object, g.code);
+    if (!font.name.empty())
+        line += " (" + font.name + ")";
+    line += ": " + std::to_string(g.findings) + " símbolo(s) en " + std::to_string(g.pages) + " página(s), ";
+    const bool prints = g.use != GlyphUse::nothing;
+    if (!g.text.empty())
+        line += "«" + utf8(g.text) + "» (" + source_text(g) + ")";
+    else
+        line += prints ? "sin texto (sin fuente fiable)" : "sin texto";
+    if (!prints)
+        line += ", no se imprime";
+    return line;
+}
+
+std::string json_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
+{
+    return JsonObject()
+        .string("file", file)
+        .number("font", font.object)
+        .string("font_name", font.name)
+        .string("code", glyph_code_text(g.code))
+        .number("findings", g.findings)
+        .number("pages", g.pages)
+        .boolean("prints", g.use != GlyphUse::nothing)
+        .string("text", utf8(g.text))
+        .string("source", source_key(g.source))
+        .number("votes", g.votes)
+        .number("agreeing", g.agreeing)
+        .str();
+}
+
+// About this many pixels for the line a glyph stands on (its finding's
+// box, from the font's ascent to its descent): a small letter of it some
+// twenty pixels tall.
+constexpr double kLinePixels = 64;
+constexpr double kMaxZoom = 24;
+
+struct Frame {
+    PageArea area;
+    double zoom = 1;
+};
+
+Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
+{
+    const auto height = [](const Box &b) { return b.y1 - b.y0; };
+    const PlannedFinding *best = nullptr;
+    for (std::size_t i : g.occurrences) {
+        const PlannedFinding &p = plan.findings[i];
+        if (p.ink && (!best || height(p.finding.bbox) > height(best->finding.bbox)))
+            best = &p;
+    }
+    const PlannedFinding &p = best ? *best : plan.findings[g.occurrences.front()];
+    const Box &b = best ? *p.ink : p.finding.bbox;
+    const double line = std::max(height(p.finding.bbox), 1.0);
+    const double margin = std::max(0.15 * line, 0.5);
+    Frame f;
+    f.area = {p.finding.page, b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+    // Whole steps, so that the glyphs of a document take few zooms: each is
+    // one drawing of the pages.
+    f.zoom = std::clamp(std::ceil(kLinePixels / line), 1.0, kMaxZoom);
+    return f;
+}
+
+// The page's background where an area falls outside the page.
+PageImage blank(const PageArea &a, double zoom)
+{
+    PageImage im;
+    im.width = std::max(1, static_cast<int>(std::ceil(a.x1 * zoom) - std::floor(a.x0 * zoom)));
+    im.height = std::max(1, static_cast<int>(std::ceil(a.y1 * zoom) - std::floor(a.y0 * zoom)));
+    im.zoom = zoom;
+    im.rgb.assign(static_cast<std::size_t>(im.width) * im.height * 3, 0xFF);
+    return im;
+}
+
+} // namespace
+
+std::string glyph_code_text(unsigned code)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", code);
+    return buf;
+}
+
+std::string glyph_image_name(int font_object, unsigned code)
+{
+    return std::to_string(font_object) + "-" + glyph_code_text(code) + ".png";
+}
+
+std::string glyph_label(int font_object, unsigned code)
+{
+    return "fuente " + std::to_string(font_object) + ", código " + glyph_code_text(code);
+}
+
+std::string glyph_lines(const std::string &file, const RepairPlan &plan, const std::vector<ReviewGlyph> &glyphs,
+                        bool json)
+{
+    std::string out;
+    for (const ReviewGlyph &g : glyphs) {
+        const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
+        out += (out.empty() ? "" : "\n") + (json ? json_line(file, font, g) : text_line(file, font, g));
+    }
+    if (json)
+        return out;
+    const auto unfound = std::count_if(plan.findings.begin(), plan.findings.end(),
+                                       [](const PlannedFinding &p) { return p.font < 0; });
+    if (unfound > 0)
+        out += (out.empty() ? "" : "\n") + file + ": " + std::to_string(unfound) +
+               " símbolo(s) cuyo glifo no está en ninguna fuente";
+    return out.empty() ? file + ": ningún glifo con símbolos corruptos" : out;
+}
+
+void save_glyph_images(const std::string &file, const RepairPlan &plan, const std::vector<ReviewGlyph> &glyphs,
+                       const std::string &dir, const Limits &limits)
+{
+    if (glyphs.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        throw Error("no se puede crear la carpeta " + dir + ": " + ec.message());
+    std::map<double, std::vector<std::size_t>> by_zoom;
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        frames.push_back(frame_of(plan, glyphs[i]));
+        by_zoom[frames.back().zoom].push_back(i);
+    }
+    for (const auto &[zoom, list] : by_zoom) {
+        std::vector<PageArea> areas;
+        for (std::size_t i : list)
+            areas.push_back(frames[i].area);
+        const std::vector<PageImage> images = render_areas(file, areas, zoom, limits);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const ReviewGlyph &g = glyphs[list[k]];
+            const int object = plan.fonts[static_cast<std::size_t>(g.font)].object;
+            const PageImage &im = images[k];
+            save_png(im.width > 0 && im.height > 0 ? im : blank(areas[k], zoom),
+                     (std::filesystem::path(dir) / glyph_image_name(object, g.code)).string());
+        }
+    }
+}
+
+} // namespace orvessa::cli
