@@ -2,10 +2,11 @@
 //   ui_screenshots OUT_DIR [--all | --fixture]
 // --all adds the other states, for looking them over; --fixture only
 // writes the PDF to OUT_DIR, to walk the window by hand.
-//   ui_screenshots --show PDF [dark] [preview] [text]
+//   ui_screenshots --show PDF [dark] [preview] [text] [edit]
 // loads PDF, waits for its plan, opens its glyphs and, when asked, the
-// first one's occurrences (with the repaired text over them), and stays
-// until the windows are closed: to look at a real file on a screen.
+// first one's occurrences (with the repaired text over them) or its text's
+// field, and stays until the windows are closed: to look at a real file on
+// a screen.
 
 #include "pdf_writer.h"
 #include "repair_fixture.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -114,7 +116,7 @@ std::optional<RepairPlan> fixture_plan(std::size_t findings)
     return plan;
 }
 
-int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, bool text)
+int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, bool text, bool edit)
 {
     start_up(qapp);
     App app;
@@ -137,6 +139,8 @@ int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, b
         app._show_occurrences(app.glyph_window->model()->row_at(0).glyph.occurrences);
         app.preview->repaired_text_check->setChecked(text);
     }
+    if (edit && app.glyph_window->model()->rowCount() > 0)
+        app.glyph_window->glyph_table->setCurrentIndex(app.glyph_window->model()->index(0, GlyphModel::kText));
     return QApplication::exec();
 }
 
@@ -148,7 +152,8 @@ int main(int argc, char *argv[])
     if (argc > 2 && QByteArray(argv[1]) == "--show") {
         const QStringList rest = QCoreApplication::arguments().mid(3);
         return show_file(qapp, QString::fromLocal8Bit(argv[2]), rest.contains(QStringLiteral("dark")),
-                         rest.contains(QStringLiteral("preview")), rest.contains(QStringLiteral("text")));
+                         rest.contains(QStringLiteral("preview")), rest.contains(QStringLiteral("text")),
+                         rest.contains(QStringLiteral("edit")));
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT_DIR [--all | --fixture]\n", argv[0]);
