@@ -13,7 +13,6 @@ namespace {
 const QColor kMark(0xC0, 0x39, 0x2B, 52);
 const QColor kStress(0x3B, 0x8E, 0xD0);
 const QColor kLabelFill(0xFF, 0xFF, 0xFF, 232);
-const QColor kLabelEdge(0x3B, 0x8E, 0xD0, 150);
 const QColor kLabelText(0x1B, 0x4F, 0x7A);
 
 } // namespace
@@ -69,7 +68,9 @@ void PageView::paintEvent(QPaintEvent *event)
             const QRectF label(m.rect.center().x() - w / 2, m.rect.center().y() - h / 2, w, h);
             if (!label.intersects(exposed))
                 continue;
-            p.setPen(QPen(kLabelEdge, 1));
+            // No edge: on small print the edges of neighbours would be all
+            // one sees.
+            p.setPen(Qt::NoPen);
             p.setBrush(kLabelFill);
             p.drawRoundedRect(label, 2, 2);
             p.setPen(kLabelText);
