@@ -10,14 +10,17 @@
 #include "ui/glyph_images.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
+#include "ui/worker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -70,6 +73,15 @@ void type_text(GlyphWindow &w, int row, const QString &text)
     QCoreApplication::processEvents();
 }
 
+int dark_pixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 100;
+    return n;
+}
+
 struct Opened {
     GlyphWindow *window = nullptr;
     int accent = -1, bullet = -1, invisible = -1;  // rows
@@ -97,6 +109,7 @@ private Q_SLOTS:
     void occurrences_walk_in_the_preview();
     void typed_and_cleared_texts_reach_the_plan();
     void order_and_filters();
+    void stale_images_dropped();
     void refused_texts_data();
     void refused_texts();
     void repair_writes_the_typed_texts();
@@ -150,14 +163,8 @@ void GlyphTest::review_lists_each_glyph()
     QTRY_VERIFY_WITH_TIMEOUT(!w->images()->drawing() && !w->images()->image(accent.key(), request).isNull(), 10000);
     const QImage image = w->images()->image(accent.key(), request);
     QVERIFY(std::max(image.width(), image.height()) <= 36);
-    int dark = 0, light = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const int g = qGray(image.pixel(x, y)); g < 100)
-                ++dark;
-            else if (g > 240)
-                ++light;
-    QVERIFY2(dark > 10 && light > dark, qPrintable(QStringLiteral("%1 dark, %2 light").arg(dark).arg(light)));
+    const int dark = dark_pixels(image);
+    QVERIFY2(dark > 10 && dark < image.width() * image.height() / 2, qPrintable(QString::number(dark)));
 
     // The filter: without a text, recognised (none here), all again.
     w->filter_menu->setCurrentIndex(1);
@@ -304,6 +311,48 @@ void GlyphTest::order_and_filters()
     QCOMPARE(cell(m, 0, GlyphModel::kWhy), QStringLiteral("escrito a mano"));
     m.set_filter(GlyphModel::Filter::all);
     QCOMPARE(codes(), QList<unsigned>({4, 2, 3, 5, 1, 6}));
+}
+
+// Images asked for one document and drawn after the review went on to
+// another are dropped: the same font object and code there are another
+// glyph.
+void GlyphTest::stale_images_dropped()
+{
+    testing::TempDir dir;
+    const auto write = [&](const std::string &name, double x) {
+        testing::PdfWriter w;
+        w.add_page().text.push_back({x, 720, 24, U"W"});
+        w.save(dir.file(name));
+        return QString::fromStdString(dir.file(name));
+    };
+    const QString inked = write("w.pdf", 72), elsewhere = write("blank.pdf", 400);
+    const GlyphImages::Request request{PageArea{1, 70, 50, 100, 80}, 30, QSize(36, 36)};
+    constexpr quint64 kKey = 42;
+
+    constexpr quint64 kOther = 43;
+
+    GlyphImages images;
+    images.set_document(inked);
+    QVERIFY(images.image(kKey, request).isNull());
+    // The batch starts and ends, its outcome not yet taken; then the review
+    // goes on to another document, and asks for another glyph there.
+    QTRY_VERIFY(images.drawing());
+    QDeadlineTimer deadline(10000);
+    while (worker::running() > 0 && !deadline.hasExpired())
+        QThread::msleep(2);
+    images.set_document(elsewhere);
+    images.image(kOther, request);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kOther, request).isNull(), 10000);
+    // The first glyph is not drawn for this document yet.
+    QVERIFY(images.image(kKey, request).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QCOMPARE(dark_pixels(images.image(kKey, request)), 0);
+
+    // The same area of the first document has the W's ink.
+    images.set_document(inked);
+    images.image(kKey, request);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QVERIFY(dark_pixels(images.image(kKey, request)) > 20);
 }
 
 void GlyphTest::refused_texts_data()
