@@ -10,7 +10,8 @@ namespace {
 // On the paper, so alike in both appearances: the table's code red, light,
 // for the page's findings; the accent for the current one and for the
 // texts written over them.
-const QColor kMark(0xC0, 0x39, 0x2B, 52);
+const QColor kMark(0xC0, 0x39, 0x2B);
+constexpr double kMarkOpacity = 52 / 255.0;
 const QColor kStress(0x3B, 0x8E, 0xD0);
 const QColor kLabelFill(0xFF, 0xFF, 0xFF, 232);
 const QColor kLabelText(0x1B, 0x4F, 0x7A);
@@ -22,12 +23,8 @@ void PageView::set_page(const QImage &image, PageMarks marks, QRectF stressed)
     image_ = image;
     marks_ = std::move(marks);
     stressed_ = stressed;
-    shape_ = QPainterPath();
-    shape_.setFillRule(Qt::WindingFill);
-    for (const PageMark &m : marks_.marks)
-        shape_.addRect(m.rect.adjusted(-1, -1, 1, 1));
     setFixedSize(image_.size());
-    update();
+    _compose();
 }
 
 void PageView::set_stressed(QRectF stressed)
@@ -42,34 +39,45 @@ void PageView::set_show_text(bool show)
     if (show_text_ == show)
         return;
     show_text_ = show;
-    update();
+    _compose();
 }
 
-void PageView::paintEvent(QPaintEvent *event)
+void PageView::_compose()
 {
-    QPainter p(this);
-    p.drawImage(0, 0, image_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(shape_, kMark);
-
+    // Drawn once a page, not at every paint: a page of thousands of marks
+    // would take tens of milliseconds each time it scrolls.
+    composed_ = image_.convertToFormat(QImage::Format_RGB32);
+    if (composed_.isNull())
+        return update();
+    {
+        // The marks in one layer, laid on at once: where they overlap they
+        // are no darker.
+        QImage layer(composed_.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter l(&layer);
+        for (const PageMark &m : marks_.marks)
+            l.fillRect(m.rect.adjusted(-1, -1, 1, 1), kMark);
+        l.end();
+        QPainter p(&composed_);
+        p.setOpacity(kMarkOpacity);
+        p.drawImage(0, 0, layer);
+    }
     if (show_text_) {
+        QPainter p(&composed_);
+        p.setRenderHint(QPainter::Antialiasing);
         QFont font = p.font();
         font.setPixelSize(marks_.text_pixels);
         p.setFont(font);
         const QFontMetricsF metrics(font);
-        const QRectF exposed = event->rect();
         for (const PageMark &m : marks_.marks) {
             if (m.text.isEmpty())
                 continue;
             // Over the glyph, as wide as the text needs, so the page reads
-            // as the repaired copy's text layer will.
+            // as the repaired copy's text layer will; no edge, which on
+            // small print would be all one sees.
             const double w = std::max(metrics.horizontalAdvance(m.text) + 4, m.rect.width());
             const double h = metrics.height();
             const QRectF label(m.rect.center().x() - w / 2, m.rect.center().y() - h / 2, w, h);
-            if (!label.intersects(exposed))
-                continue;
-            // No edge: on small print the edges of neighbours would be all
-            // one sees.
             p.setPen(Qt::NoPen);
             p.setBrush(kLabelFill);
             p.drawRoundedRect(label, 2, 2);
@@ -77,7 +85,14 @@ void PageView::paintEvent(QPaintEvent *event)
             p.drawText(label, Qt::AlignCenter, m.text);
         }
     }
+    update();
+}
 
+void PageView::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.drawImage(event->rect(), composed_, event->rect());
+    p.setRenderHint(QPainter::Antialiasing);
     QColor fill = kStress;
     fill.setAlpha(50);
     p.setPen(QPen(kStress, 2.5));

@@ -3,7 +3,6 @@
 #include "ui/page_marks.h"
 
 #include <QImage>
-#include <QPainterPath>
 #include <QRectF>
 #include <QWidget>
 
@@ -27,11 +26,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _compose();
+
     QImage image_;
     PageMarks marks_;
-    // The marks as one shape, filled once: where they overlap they are no
-    // darker.
-    QPainterPath shape_;
+    QImage composed_;  // image_ with the marks, and the texts when shown
     QRectF stressed_;
     bool show_text_ = false;
 };
