@@ -261,6 +261,16 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
                                      [](const PageMark &mark) { return mark.finding == 3; });
     QVERIFY(marked != app.preview->page_marks_shown().marks.end());
     QCOMPARE(marked->text, QStringLiteral("ö"));
+    // Written over the glyph when asked for, and only then.
+    auto *page = app.preview->findChild<QWidget *>(QStringLiteral("preview_page"));
+    QVERIFY(page);
+    const QRect around = marked->rect.adjusted(-4, -6, 4, 6).toAlignedRect();
+    const QImage plain = page->grab(around).toImage();
+    app.preview->repaired_text_check->setChecked(true);
+    const QImage written = page->grab(around).toImage();
+    QVERIFY(written != plain);
+    app.preview->repaired_text_check->setChecked(false);
+    QCOMPARE(page->grab(around).toImage(), plain);
 }
 
 // Without a text first, those that print before those that do not, each by
