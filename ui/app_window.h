@@ -110,12 +110,14 @@ public:
                                          const std::atomic<bool> *cancel = nullptr,
                                          std::function<void(const RepairProgress &)> progress = {});
     static Outcome<RepairReport> _run_repair(const std::string &in, const std::string &out,
-                                             const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr);
+                                             const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr,
+                                             std::function<void(const RepairProgress &)> progress = {});
     // Completions carry the load they belong to; one of an earlier load
     // changes nothing.
     void _done_analysis(const Findings &result, quint64 load);
     void _done_clean(const CleanReport &report, const QString &out, quint64 load);
     void _plan_progress(const RepairProgress &progress, quint64 load);
+    void _repair_progress(const RepairProgress &progress, quint64 load);
     void _done_plan(const RepairPlan &result, quint64 load);
     // A plan that fails says so under the stat cards; the clean stays.
     void _fail_plan(const QString &msg, quint64 load);

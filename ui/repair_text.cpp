@@ -46,6 +46,14 @@ QString plan_progress_text(const RepairProgress &progress)
     return QStringLiteral("Reconociendo glifos… %1 %").arg(percent);
 }
 
+QString repair_progress_text(const RepairProgress &progress)
+{
+    if (progress.stage != RepairProgress::Stage::checking)
+        return QStringLiteral("Reparando texto…");
+    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
+    return QStringLiteral("Reparando texto… comprobando la copia, %1 %").arg(percent);
+}
+
 QString beyond_findings_text(int corrected)
 {
     return corrected == 1 ? QStringLiteral("1 carácter corregido más allá de los hallazgos")

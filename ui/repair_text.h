@@ -21,6 +21,9 @@ QString plan_summary_text(const RepairPlan &plan);
 // "Leyendo las fuentes…", or "Reconociendo glifos… 42 %" while glyph shapes
 // are read.
 QString plan_progress_text(const RepairProgress &progress);
+// "Reparando texto…", and "Reparando texto… comprobando la copia, 42 %"
+// while the written copy is read against the original.
+QString repair_progress_text(const RepairProgress &progress);
 // "3 caracteres corregidos más allá de los hallazgos".
 QString beyond_findings_text(int corrected);
 // "No se puede preparar la reparación: {msg}".

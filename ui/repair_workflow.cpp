@@ -27,17 +27,18 @@ using namespace flow;
 namespace {
 
 // A progress callback that hands on a step only when its text would change,
-// so a long recognition does not flood the GUI thread.
-std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 load)
+// so a long recognition or check does not flood the GUI thread.
+std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 load,
+                                                            void (App::*show)(const RepairProgress &, quint64))
 {
     QPointer<App> guard(app);
     std::optional<std::pair<RepairProgress::Stage, int>> last;
-    return [guard, load, last](const RepairProgress &p) mutable {
+    return [guard, load, last, show](const RepairProgress &p) mutable {
         const std::pair step(p.stage, static_cast<int>(std::floor(p.fraction * 100)));
         if (last == step)
             return;
         last = step;
-        worker::post(guard, [p, load](App &a) { a._plan_progress(p, load); });
+        worker::post(guard, [p, load, show](App &a) { (a.*show)(p, load); });
     };
 }
 
@@ -58,7 +59,7 @@ void App::_start_plan(quint64 load)
     plan_cancel_ = std::make_shared<std::atomic<bool>>(false);
     worker::start(
         this, plan_cancel_,
-        [path = native(*pdf_path), list = findings, progress = progress_poster(this, load)](
+        [path = native(*pdf_path), list = findings, progress = progress_poster(this, load, &App::_plan_progress)](
             const std::atomic<bool> *cancel) { return _run_plan(path, list, cancel, progress); },
         [load, cancel = plan_cancel_](App &app, const Outcome<RepairPlan> &outcome) {
             // A plan replaced by another of the same load ends cancelled.
@@ -78,6 +79,14 @@ Outcome<RepairPlan> App::_run_plan(const std::string &path, const Findings &list
     options.limits = limits_with(cancel);
     options.progress = std::move(progress);
     return worker::guarded<RepairPlan>([&] { return plan_repair(path, list, options); });
+}
+
+// The copy of an earlier load is still written, but says nothing of it.
+void App::_repair_progress(const RepairProgress &p, quint64 load)
+{
+    if (load != load_id_ || !writing_)
+        return;
+    _set_status(kBusy, repair_progress_text(p));
 }
 
 void App::_plan_progress(const RepairProgress &p, quint64 load)
@@ -170,14 +179,15 @@ void App::do_repair()
     if (!pdf_path || !plan)
         return;
     const QString out = from_native(repair_output_path(native(*pdf_path)));
-    _begin_writing(out, QStringLiteral("Reparando texto…"));
+    _begin_writing(out, repair_progress_text({RepairProgress::Stage::reading_fonts, 0}));
     const quint64 load = load_id_;
     // As a clean: it runs to its end even if another file is loaded
     // meanwhile; only closing the window stops it.
     worker::start(
         this, std::make_shared<std::atomic<bool>>(false),
-        [in = native(*pdf_path), out_native = native(out), planned = *plan](const std::atomic<bool> *cancel) {
-            return _run_repair(in, out_native, planned, cancel);
+        [in = native(*pdf_path), out_native = native(out), planned = *plan,
+         progress = progress_poster(this, load, &App::_repair_progress)](const std::atomic<bool> *cancel) {
+            return _run_repair(in, out_native, planned, cancel, progress);
         },
         [load, out](App &app, const Outcome<RepairReport> &outcome) {
             if (const auto *report = std::get_if<RepairReport>(&outcome))
@@ -188,10 +198,12 @@ void App::do_repair()
 }
 
 Outcome<RepairReport> App::_run_repair(const std::string &in, const std::string &out, const RepairPlan &planned,
-                                       const std::atomic<bool> *cancel)
+                                       const std::atomic<bool> *cancel,
+                                       std::function<void(const RepairProgress &)> progress)
 {
     RepairOptions options;
     options.limits = limits_with(cancel);
+    options.progress = std::move(progress);
     return worker::guarded<RepairReport>([&] { return repair_pdf_checked(in, out, planned, options); });
 }
 

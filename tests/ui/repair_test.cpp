@@ -288,6 +288,13 @@ void RepairTest::repair_starts()
     QCOMPARE(app.output_path.value_or(QString()), QString::fromStdString(dir.file("informe.v2_fixed.PDF")));
     QVERIFY(!app.repair_btn->isEnabled());
     QVERIFY(!app.clean_btn->isEnabled());
+
+    // The check of the written copy says how far it is, for this load only.
+    app._repair_progress({RepairProgress::Stage::checking, 0.429}, app.load_id());
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("Reparando texto… comprobando la copia, 42 %"));
+    app._repair_progress({RepairProgress::Stage::checking, 0.9}, app.load_id() + 1);
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("Reparando texto… comprobando la copia, 42 %"));
+    QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("⌛"));
 }
 
 void RepairTest::repair_message_data()
