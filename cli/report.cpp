@@ -120,6 +120,7 @@ std::string repair_line(const std::string &file, const std::string &output,
             .raw("by_source", by_source.str())
             .number("fonts_changed", report.fonts_changed)
             .number("corrected_beyond_findings", report.corrected_beyond_findings)
+            .number("corrected_by_user", report.corrected_by_user)
             .str();
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
@@ -132,6 +133,8 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + number(report.left) + " sin reparar";
     if (report.corrected_beyond_findings > 0)
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
+    if (report.corrected_by_user > 0)
+        line += " (" + number(report.corrected_by_user) + " a mano)";
     return line + "  →  " + output;
 }
 

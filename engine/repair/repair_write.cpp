@@ -90,7 +90,7 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
     const int pages = mu::call(ctx, pdf_count_pages, doc.get());
     RepairReport report;
     for (const FontRepair &f : plan.fonts) {
-        if (f.mapping.empty())
+        if (!f.writes())
             continue;
         rewrite_font(ctx, doc.get(), f);
         ++report.fonts_changed;
@@ -102,13 +102,18 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
     pdf_write_options opts = pdf_default_write_options;
     std::optional<PendingFile> written;
     std::string change;
-    for (const FontRepair &f : plan.fonts)
-        for (const auto &[code, text] : f.mapping) {
+    for (const FontRepair &f : plan.fonts) {
+        const auto add = [&](unsigned code, const std::u32string &text) {
             change += std::to_string(f.object) + " " + std::to_string(code);
             for (const char32_t c : text)
                 change += " " + std::to_string(static_cast<unsigned>(c));
             change += "\n";
-        }
+        };
+        for (const auto &[code, text] : f.mapping)
+            add(code, text);
+        for (unsigned code : f.typed)
+            add(code, f.beyond.at(code));
+    }
     if (!doc->repair_attempted) {
         opts.do_incremental = 1;
         written.emplace(output_path);
@@ -149,7 +154,7 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         by_page[static_cast<std::size_t>(p - 1)].push_back({&plan.findings[i].finding, &plan.findings[i]});
         index_of[static_cast<std::size_t>(p - 1)].push_back(i);
     }
-    const std::set<Correction> corrections = corrections_of(plan);
+    const Corrections corrections = corrections_of(plan);
     std::vector<std::optional<RepairPageCheck>> checked(static_cast<std::size_t>(pages));
     std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
     for_each_page_pair_parallel(input_path, pending.path(), options.limits, pages,
@@ -192,6 +197,7 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         if (!c.drawn_alike || !c.others_alike)
             throw Error("la copia reparada no se vería o no se leería como el original; no se ha escrito");
         report.corrected_beyond_findings += c.corrected;
+        report.corrected_by_user += c.corrected_by_user;
         for (std::size_t k = 0; k < index_of[p].size(); ++k)
             reads[index_of[p][k]] = c.reads_as_planned[k];
     }

@@ -36,6 +36,8 @@ struct FontFixtureOptions {
     bool private_use = false;
     // A Type 3 font names its glyphs by their text (uniXXXX, f_i), not g12.
     bool named = false;
+    // A Type 3 font's first code (Type3Style::first_code).
+    int first_type3_code = 0;
 };
 
 struct PlacedGlyph {
