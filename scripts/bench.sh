@@ -19,7 +19,7 @@ build=build-bench
 runs=${BENCH_RUNS:-5}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF -DORVESSA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-    bench_engine bench_ui bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
+    bench_engine bench_ui bench_glyph_window bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
@@ -51,6 +51,8 @@ growth="$build/growth.dat"
     measured "$build/bench/bench_engine" --runs "$runs" --growth-data "$growth"
     echo
     measured "$build/bench/bench_ui" --runs 3
+    echo
+    measured "$build/bench/bench_glyph_window" --runs 9
     echo
     measured "$build/bench/bench_render"
     echo

@@ -4,6 +4,7 @@
 #include "ui/app_window.h"
 
 #include "ui/drop_zone.h"
+#include "ui/glyph_window.h"
 #include "ui/system_scheme.h"
 #include "ui/theme.h"
 
@@ -163,13 +164,25 @@ void App::_build_stats()
     stat_count = named(_stat_card(stats_frame, 0, QStringLiteral("símbolos")), "stat_count");
     stat_pages = named(_stat_card(stats_frame, 1, QStringLiteral("páginas afectadas")), "stat_pages");
     stat_type = named(_stat_card(stats_frame, 2, QStringLiteral("tipo frecuente")), "stat_type");
+    // The plan's line, and beside it the way to its glyphs, centred together.
+    auto *line = bare_box<QHBoxLayout>(nullptr);
+    line->setContentsMargins(0, 8, 0, 0);
+    line->addStretch(1);
     plan_lbl = named(label(stats_frame, QString(), ui_font(11), "meta"), "plan_lbl");
     plan_lbl->setAlignment(Qt::AlignCenter);
     plan_lbl->setWordWrap(true);
-    plan_lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    plan_lbl->setContentsMargins(0, 8, 0, 0);
-    g->addWidget(plan_lbl, 1, 0, 1, 3);
+    line->addWidget(plan_lbl);
+    review_btn = named(new QPushButton(QStringLiteral("Revisar glifos"), stats_frame), "review_btn");
+    review_btn->setFont(ui_font(11));
+    review_btn->setCursor(Qt::PointingHandCursor);
+    review_btn->setFlat(true);
+    connect(review_btn, &QPushButton::clicked, this, &App::do_review);
+    line->addSpacing(10);
+    line->addWidget(review_btn);
+    line->addStretch(1);
+    g->addLayout(line, 1, 0, 1, 3);
     plan_lbl->hide();
+    review_btn->hide();
     stats_frame->hide();
 }
 
@@ -335,6 +348,8 @@ void App::_apply_appearance()
     applied_dark_ = dark;
     setPalette(window_palette(dark));
     setStyleSheet(window_style_sheet(dark));
+    if (glyph_window)
+        glyph_window->set_dark(dark);
 }
 
 void App::_start_progress()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clean.h"
+#include "glyph_review.h"
 #include "repair.h"
 #include "scan.h"
 #include "ui/placement.h"
@@ -28,6 +29,7 @@ namespace orvessa {
 
 class DropZone;
 class FindingPreview;
+class GlyphWindow;
 class SystemScheme;
 
 // The one main window. Members that the window alone calls begin with an
@@ -47,7 +49,8 @@ public:
     // Document state, written on the GUI thread only.
     std::optional<QString> pdf_path;
     Findings findings;
-    // What the repair would make of findings, once planned.
+    // What the repair would make of findings, once planned, with the texts
+    // the person gave in the glyph review.
     std::optional<RepairPlan> plan;
     std::optional<QString> output_path;
 
@@ -62,6 +65,7 @@ public:
     QLabel *stat_pages = nullptr;
     QLabel *stat_type = nullptr;
     QLabel *plan_lbl = nullptr;
+    QPushButton *review_btn = nullptr;
     QFrame *table = nullptr;
     QWidget *table_body = nullptr;
     QFrame *action_frame = nullptr;
@@ -71,12 +75,15 @@ public:
     QLabel *status_icon_lbl = nullptr;
     QLabel *status_lbl = nullptr;
     QPushButton *open_btn = nullptr;
-    // A window of its own, made at the first click on a row and reused.
+    // Windows of their own, each made at its first use and reused.
     FindingPreview *preview = nullptr;
+    GlyphWindow *glyph_window = nullptr;
 
     void pick_file();
     void do_clean();
     void do_repair();
+    // "Revisar glifos": the plan's glyphs, in their own window.
+    void do_review();
 
     // Places one region in column 0 of row of the window's grid.
     void _show(QWidget *widget, int row, Sticky sticky = Sticky::EW, Pad padx = 20,
@@ -117,6 +124,11 @@ public:
     void _open_output();
     // index into findings; a click on a row, or a test, asks for it.
     void _show_preview(int index);
+    // The findings of one glyph, one by one: indices into findings.
+    void _show_occurrences(const std::vector<std::size_t> &occurrences);
+    // A person's text for a glyph, given to every one of its findings; why
+    // not, when the plan cannot take it.
+    std::optional<QString> _edit_glyph(const GlyphEdit &edit);
 
     // "System", "Light" or "Dark"; the option menu shows the same.
     void set_appearance_mode(const QString &mode);
@@ -153,6 +165,9 @@ private:
     void _set_clean_action(void (App::*action)());
     void _start_plan(quint64 load);
     void _update_repair_btn();
+    void _show_plan_line();
+    FindingPreview *_open_preview();
+    void _hand_plan_to_preview();
     void _begin_writing(const QString &out, const QString &status);
     void _end_writing();
     void _clear_table();
@@ -171,6 +186,9 @@ private:
     std::shared_ptr<std::atomic<bool>> plan_cancel_;
     bool planning_ = false;
     std::optional<QString> plan_error_;
+    // Counts the plan's changes, so that the preview copies it only when
+    // it changed.
+    int plan_revision_ = 0;
     // Where the scan of this load found each of findings' glyphs; empty for
     // findings handed over otherwise.
     std::vector<PenPosition> pens_;

@@ -5,10 +5,13 @@
 
 #include "render.h"
 #include "ui/finding_text.h"
+#include "ui/page_image.h"
 #include "ui/page_view.h"
+#include "ui/placement.h"
 #include "ui/repair_text.h"
 #include "ui/theme.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -17,12 +20,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace orvessa {
@@ -33,18 +34,6 @@ QRectF pixel_rect(const Box &b)
 {
     const double z = FindingPreview::kZoom;
     return QRectF(b.x0 * z, b.y0 * z, (b.x1 - b.x0) * z, (b.y1 - b.y0) * z);
-}
-
-QImage to_image(const PageImage &page)
-{
-    QImage image(page.width, page.height, QImage::Format_RGB888);
-    if (image.isNull())
-        throw Error("no hay memoria para la imagen de la página");
-    // QImage pads its rows to four bytes; the engine's rows are packed.
-    const std::size_t row = static_cast<std::size_t>(page.width) * 3;
-    for (int y = 0; y < page.height; ++y)
-        std::memcpy(image.scanLine(y), page.rgb.data() + row * static_cast<std::size_t>(y), row);
-    return image;
 }
 
 QLabel *label(QWidget *parent, const char *name, const QFont &font, const char *role = nullptr)
@@ -147,6 +136,15 @@ void FindingPreview::_build()
         l->setFocusPolicy(Qt::NoFocus);
         box->addWidget(l);
     }
+    box->addSpacing(10);
+    repaired_text_check = new QCheckBox(QStringLiteral("Mostrar texto reparado"), info);
+    repaired_text_check->setObjectName(QStringLiteral("repaired_text_check"));
+    repaired_text_check->setFont(ui_font(12));
+    repaired_text_check->setFocusPolicy(Qt::NoFocus);
+    repaired_text_check->setCursor(Qt::PointingHandCursor);
+    repaired_text_check->setEnabled(false);
+    connect(repaired_text_check, &QCheckBox::toggled, page_view_, &PageView::set_show_text);
+    box->addWidget(repaired_text_check);
     box->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -177,6 +175,28 @@ void FindingPreview::show_finding(const QString &path, quint64 load, const Findi
 {
     if (findings.empty())
         return;
+    _open(path, load, findings, parentWidget());
+    walk_.clear();
+    index_ = std::clamp(index, 0, static_cast<int>(findings_.size()) - 1);
+    pos_ = index_;
+    _show_current();
+}
+
+void FindingPreview::show_occurrences(const QString &path, quint64 load, const Findings &findings,
+                                      std::vector<int> walk, const QWidget *beside)
+{
+    std::erase_if(walk, [&](int i) { return i < 0 || i >= static_cast<int>(findings.size()); });
+    if (walk.empty())
+        return;
+    _open(path, load, findings, beside);
+    walk_ = std::move(walk);
+    pos_ = 0;
+    index_ = walk_.front();
+    _show_current();
+}
+
+void FindingPreview::_open(const QString &path, quint64 load, const Findings &findings, const QWidget *beside)
+{
     if (path != path_ || load != load_) {
         clear();
         path_ = path;
@@ -184,37 +204,27 @@ void FindingPreview::show_finding(const QString &path, quint64 load, const Findi
         findings_ = findings;
         setWindowTitle(QStringLiteral("Símbolo en la página — %1").arg(QFileInfo(path).fileName()));
     }
-    index_ = std::clamp(index, 0, static_cast<int>(findings_.size()) - 1);
-    if (!isVisible() && !placed_)
-        _place_beside_main_window();
+    if (!isVisible() && !placed_) {
+        placed_ = true;
+        place_beside(this, beside);
+    }
     if (isVisible())
         raise();
     show();
     // The arrow keys are for this window once a row was clicked.
     activateWindow();
-    _show_current();
-}
-
-void FindingPreview::_place_beside_main_window()
-{
-    placed_ = true;
-    // To its right where the screen has room, so that the table stays in
-    // sight; elsewhere the window manager decides.
-    const QRect main = parentWidget()->frameGeometry();
-    const QRect screen = parentWidget()->screen()->availableGeometry();
-    const QPoint at(main.right() + 12, main.top());
-    if (screen.contains(QRect(at, frameGeometry().size())))
-        move(at);
 }
 
 void FindingPreview::step(int delta)
 {
     if (index_ < 0)
         return;
-    const int next = std::clamp(index_ + delta, 0, static_cast<int>(findings_.size()) - 1);
-    if (next == index_)
+    const int count = walk_.empty() ? static_cast<int>(findings_.size()) : static_cast<int>(walk_.size());
+    const int next = std::clamp(pos_ + delta, 0, count - 1);
+    if (next == pos_)
         return;
-    index_ = next;
+    pos_ = next;
+    index_ = walk_.empty() ? pos_ : walk_[static_cast<std::size_t>(pos_)];
     _show_current();
 }
 
@@ -226,21 +236,32 @@ void FindingPreview::clear()
     findings_.clear();
     plan_.reset();
     plan_error_.reset();
+    plan_revision_ = 0;
+    repaired_text_check->setEnabled(false);
     index_ = -1;
+    walk_.clear();
+    pos_ = -1;
+    marks_ = {};
+    marked_.reset();
     image_ = QImage();
     image_page_ = 0;
     hide();
 }
 
-void FindingPreview::set_plan(quint64 load, const RepairPlan &plan)
+void FindingPreview::set_plan(quint64 load, const RepairPlan &plan, int revision)
 {
-    // Copied once a load, not at every click.
-    if (load != load_ || plan_)
+    // Copied once a revision, not at every click.
+    if (load != load_ || (plan_ && revision == plan_revision_))
         return;
     plan_ = plan;
+    plan_revision_ = revision;
     plan_error_.reset();
+    repaired_text_check->setEnabled(true);
     if (index_ >= 0)
         _show_repair();
+    // The marks follow the ink the plan knows and the texts it gives.
+    if (image_page_ != 0 && index_ >= 0)
+        _mark_page();
 }
 
 void FindingPreview::set_plan_error(quint64 load, const QString &msg)
@@ -269,6 +290,9 @@ QRect FindingPreview::stressed_rect() const
 {
     if (index_ < 0)
         return {};
+    for (const PageMark &m : marks_.marks)
+        if (m.finding == static_cast<std::size_t>(index_))
+            return m.rect.toAlignedRect();
     return pixel_rect(findings_[static_cast<std::size_t>(index_)].bbox).toAlignedRect();
 }
 
@@ -294,8 +318,9 @@ void FindingPreview::keyPressEvent(QKeyEvent *event)
 void FindingPreview::_show_current()
 {
     const Finding &f = findings_[static_cast<std::size_t>(index_)];
-    const int count = static_cast<int>(findings_.size());
-    position_lbl_->setText(QStringLiteral("Símbolo %1 de %2").arg(index_ + 1).arg(count));
+    const int count = walk_.empty() ? static_cast<int>(findings_.size()) : static_cast<int>(walk_.size());
+    position_lbl_->setText(walk_.empty() ? QStringLiteral("Símbolo %1 de %2").arg(index_ + 1).arg(count)
+                                         : QStringLiteral("Aparición %1 de %2").arg(pos_ + 1).arg(count));
     page_lbl_->setText(QString::number(f.page));
     code_lbl_->setText(QString::fromStdString(code_label(f.codepoint)));
     box_lbl_->setText(box_text(f.bbox));
@@ -305,8 +330,8 @@ void FindingPreview::_show_current()
     glyph_lbl_->setVisible(glyph);
     kind_lbl_->setText(kind_text(f.codepoint) + (glyph ? QString() : QStringLiteral(" (no se puede dibujar)")));
     _show_repair();
-    prev_btn_->setEnabled(index_ > 0);
-    next_btn_->setEnabled(index_ + 1 < count);
+    prev_btn_->setEnabled(pos_ > 0);
+    next_btn_->setEnabled(pos_ + 1 < count);
 
     if (f.page == image_page_) {
         // Back on the page already drawn: another one under way is of no use.
@@ -341,7 +366,7 @@ void FindingPreview::_request_render(int page)
             return worker::guarded<QImage>([&] {
                 Limits limits;
                 limits.cancel = cancel;
-                return to_image(render_page(path, page, kZoom, limits));
+                return to_qimage(render_page(path, page, kZoom, limits));
             });
         },
         [id, page](FindingPreview &preview, const Outcome<QImage> &outcome) {
@@ -357,6 +382,7 @@ void FindingPreview::_done_render(quint64 id, int page, const Outcome<QImage> &o
     render_cancel_.reset();
     if (const auto *image = std::get_if<QImage>(&outcome)) {
         image_ = *image;
+        marked_.reset();
         image_page_ = page;
         _update_page_view();
     } else {
@@ -376,13 +402,20 @@ void FindingPreview::_show_message(const QString &text)
 
 void FindingPreview::_update_page_view()
 {
-    std::vector<QRectF> boxes;
-    for (const Finding &f : findings_)
-        if (f.page == image_page_)
-            boxes.push_back(pixel_rect(f.bbox));
-    page_view_->set_page(image_, std::move(boxes), pixel_rect(findings_[static_cast<std::size_t>(index_)].bbox));
+    _mark_page();
     message_lbl_->hide();
     _scroll_to_current();
+}
+
+void FindingPreview::_mark_page()
+{
+    // Within a page only the stress moves.
+    const std::pair marking(image_page_, plan_ ? plan_revision_ : -1);
+    if (marked_ == marking)
+        return page_view_->set_stressed(stressed_rect());
+    marked_ = marking;
+    marks_ = page_marks(findings_, plan_ ? &*plan_ : nullptr, image_page_, kZoom);
+    page_view_->set_page(image_, marks_, stressed_rect());
 }
 
 void FindingPreview::_scroll_to_current()

@@ -2,6 +2,7 @@
 
 #include "repair.h"
 #include "scan.h"
+#include "ui/page_marks.h"
 #include "ui/worker.h"
 
 #include <QImage>
@@ -10,7 +11,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -20,10 +23,10 @@ namespace orvessa {
 class PageView;
 
 // One finding where it is printed: its page drawn by MuPDF, every finding
-// of that page outlined and the current one stressed, and beside it what
-// the text layer says. A window of its own above the main window, which
-// owns it and reuses it from click to click; the arrow keys or its two
-// buttons walk the whole findings list.
+// of that page marked by its ink and the current one stressed, and beside
+// it what the text layer says. A window of its own above the main window,
+// which owns it and reuses it from click to click; the arrow keys or its two
+// buttons walk the whole findings list, or the occurrences of one glyph.
 class FindingPreview : public QWidget {
     Q_OBJECT
 public:
@@ -35,15 +38,21 @@ public:
     // Shows findings[index] of the document at path. load tells one scan's
     // list from the next, so that it is copied once, not at every click.
     void show_finding(const QString &path, quint64 load, const Findings &findings, int index);
-    // To the previous (-1) or next (+1) finding; the page is drawn again
-    // only when it changes.
+    // The same, walking only the findings at walk (indices into findings,
+    // in their order: one glyph's occurrences), from the first. Opened the
+    // first time, the window goes beside the window given.
+    void show_occurrences(const QString &path, quint64 load, const Findings &findings, std::vector<int> walk,
+                          const QWidget *beside);
+    // To the previous (-1) or next (+1) finding of the walk; the page is
+    // drawn again only when it changes.
     void step(int delta);
     // Forgets the document, drops the page being drawn and closes.
     void clear();
     // What the repair makes of the findings of load, once planned, or why
     // it cannot say; until then each finding's repair reads as being
-    // worked out. Another load's plan is ignored.
-    void set_plan(quint64 load, const RepairPlan &plan);
+    // worked out. Another load's plan is ignored; revision tells a plan the
+    // person changed from the one the preview holds.
+    void set_plan(quint64 load, const RepairPlan &plan, int revision = 0);
     void set_plan_error(quint64 load, const QString &msg);
 
     // What a test needs to see. current() is -1 while no finding shows;
@@ -51,16 +60,20 @@ public:
     int current() const { return index_; }
     int image_page() const { return image_page_; }
     const QImage &page_image() const { return image_; }
-    // The current finding's box in the page image's pixels.
+    // The current finding's mark in the page image's pixels.
     QRect stressed_rect() const;
     QScrollArea *scroll_area() const { return scroll_; }
+    const PageMarks &page_marks_shown() const { return marks_; }
+
+    // "Mostrar texto reparado": what the repair will read, over each glyph.
+    QCheckBox *repaired_text_check = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _build();
-    void _place_beside_main_window();
+    void _open(const QString &path, quint64 load, const Findings &findings, const QWidget *beside);
     void _show_current();
     void _show_repair();
     void _request_render(int page);
@@ -70,6 +83,7 @@ private:
     // Over the page while it is drawn, or instead of it when it cannot be.
     void _show_message(const QString &text);
     void _update_page_view();
+    void _mark_page();
     void _scroll_to_current();
 
     bool placed_ = false;
@@ -78,7 +92,13 @@ private:
     Findings findings_;
     std::optional<RepairPlan> plan_;
     std::optional<QString> plan_error_;
+    int plan_revision_ = 0;
     int index_ = -1;
+    // Into findings_, when the arrows walk only these; empty, they walk all.
+    std::vector<int> walk_;
+    int pos_ = -1;  // where index_ is in the walk
+    PageMarks marks_;  // of image_page_
+    std::optional<std::pair<int, int>> marked_;  // the page and plan revision of marks_
     int image_page_ = 0;    // the page of image_
     int pending_page_ = 0;  // the page being drawn, 0 when none
     QImage image_;

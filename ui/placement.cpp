@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QScreen>
 #include <QWidget>
 #include <QWidgetItem>
 
@@ -61,6 +62,15 @@ void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch, Qt:
     box->addItem(item);
     box->setStretch(box->count() - 1, stretch);
     widget->show();
+}
+
+void place_beside(QWidget *window, const QWidget *anchor)
+{
+    const QRect main = anchor->frameGeometry();
+    const QRect screen = anchor->screen()->availableGeometry();
+    const QPoint at(main.right() + 12, main.top());
+    if (screen.contains(QRect(at, window->frameGeometry().size())))
+        window->move(at);
 }
 
 } // namespace orvessa

@@ -34,4 +34,8 @@ void grid_place(QGridLayout *grid, QWidget *widget, int row, int col, Sticky sti
 void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch = 0,
           Qt::Alignment alignment = {});
 
+// Moves a window of its own to the right of anchor's, so that both stay in
+// sight, where the screen has room; elsewhere the window manager decides.
+void place_beside(QWidget *window, const QWidget *anchor);
+
 } // namespace orvessa

@@ -32,7 +32,10 @@ bool shows(char32_t c)
 
 QString plan_summary_text(const RepairPlan &plan)
 {
-    return QStringLiteral("%1 se ven impresos · %2 reparables").arg(plan.printed()).arg(plan.repairable());
+    const auto spaces = std::count_if(plan.findings.begin(), plan.findings.end(),
+                                      [](const PlannedFinding &f) { return f.use == GlyphUse::space; });
+    const QString blanks = spaces > 0 ? QStringLiteral("%1 espacios · ").arg(spaces) : QString();
+    return QStringLiteral("%1 se ven impresos · %2%3 reparables").arg(plan.printed()).arg(blanks).arg(plan.repairable());
 }
 
 QString plan_progress_text(const RepairProgress &progress)
@@ -104,6 +107,38 @@ QString repair_source_text(const PlannedFinding &f)
         break;
     }
     return {};
+}
+
+QString glyph_reason_text(const ReviewGlyph &g, bool cleared_by_hand)
+{
+    if (g.text.empty()) {
+        if (cleared_by_hand)
+            return QStringLiteral("borrado a mano");
+        return g.use == GlyphUse::nothing ? QStringLiteral("no se imprime") : QStringLiteral("sin fuente fiable");
+    }
+    PlannedFinding f;
+    f.use = g.use;
+    f.text = g.text;
+    f.source = g.source;
+    f.votes = g.votes;
+    f.agreeing = g.agreeing;
+    return repair_source_text(f);
+}
+
+std::optional<QString> refusal_text(std::u32string_view text)
+{
+    switch (refusal_of(text)) {
+    case TextRefusal::flagged: {
+        const auto c = std::find_if(text.begin(), text.end(), [](char32_t ch) { return is_garbage_char(ch); });
+        return QStringLiteral("Rechazado: %1 es un símbolo corrupto")
+            .arg(QString::fromStdString(code_label(static_cast<int>(*c))));
+    }
+    case TextRefusal::too_long:
+        return QStringLiteral("Rechazado: más de %1 caracteres").arg(kMaxGlyphText);
+    case TextRefusal::none:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace orvessa

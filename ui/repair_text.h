@@ -3,15 +3,20 @@
 // How the repair's plan and progress read on screen, alike in the window
 // and the preview.
 
+#include "glyph_review.h"
 #include "repair.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvessa {
 
-// "50733 se ven impresos · 0 reparables".
+// "41862 se ven impresos · 8871 espacios · 50621 reparables": the blanks
+// that stand for spaces are named apart, when there are any, so that the
+// figures add up.
 QString plan_summary_text(const RepairPlan &plan);
 // "Leyendo las fuentes…", or "Reconociendo glifos… 42 %" while glyph shapes
 // are read.
@@ -31,5 +36,12 @@ QString visible_text(const std::u32string &text);
 // without a text).
 QString repair_reading_text(const PlannedFinding &finding);
 QString repair_source_text(const PlannedFinding &finding);
+
+// Why a glyph reads as it will: its source in words as above, or "sin
+// fuente fiable", "no se imprime"; a text the person took away reads
+// "borrado a mano".
+QString glyph_reason_text(const ReviewGlyph &glyph, bool cleared_by_hand);
+// Why a text typed for a glyph is refused, or nothing when it is taken.
+std::optional<QString> refusal_text(std::u32string_view text);
 
 } // namespace orvessa

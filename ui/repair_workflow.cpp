@@ -4,6 +4,8 @@
 #include "ui/app_window.h"
 
 #include "ui/finding_preview.h"
+#include "ui/glyph_model.h"
+#include "ui/glyph_window.h"
 #include "ui/repair_text.h"
 #include "ui/workflow_util.h"
 
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -46,6 +49,10 @@ void App::_start_plan(quint64 load)
     if (plan_cancel_)
         plan_cancel_->store(true);
     planning_ = true;
+    // Its glyphs are the replaced plan's.
+    if (glyph_window)
+        glyph_window->clear();
+    review_btn->hide();
     plan_lbl->setText(plan_progress_text({RepairProgress::Stage::reading_fonts, 0}));
     plan_lbl->show();
     plan_cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -87,11 +94,22 @@ void App::_done_plan(const RepairPlan &result, quint64 load)
     planning_ = false;
     plan_cancel_.reset();
     plan = result;
+    ++plan_revision_;
+    _show_plan_line();
+    _update_repair_btn();
+}
+
+void App::_show_plan_line()
+{
+    // One line beside the link; only an error's long text wraps.
+    plan_lbl->setWordWrap(false);
     plan_lbl->setText(plan_summary_text(*plan));
     plan_lbl->show();
+    // Glyphs found in a font are the ones a text can be typed for.
+    review_btn->setVisible(std::any_of(plan->findings.begin(), plan->findings.end(),
+                                       [](const PlannedFinding &f) { return f.font >= 0; }));
     if (preview)
-        preview->set_plan(load, *plan);
-    _update_repair_btn();
+        preview->set_plan(load_id_, *plan, plan_revision_);
 }
 
 void App::_fail_plan(const QString &msg, quint64 load)
@@ -101,8 +119,10 @@ void App::_fail_plan(const QString &msg, quint64 load)
     planning_ = false;
     plan_cancel_.reset();
     plan_error_ = msg;
+    plan_lbl->setWordWrap(true);
     plan_lbl->setText(plan_error_text(msg));
     plan_lbl->show();
+    review_btn->hide();
     if (preview)
         preview->set_plan_error(load, msg);
 }
@@ -110,6 +130,39 @@ void App::_fail_plan(const QString &msg, quint64 load)
 void App::_update_repair_btn()
 {
     repair_btn->setEnabled(plan && plan->repairable() > 0 && !writing_ && !repair_closed_);
+    // A text typed now would reach no copy.
+    if (glyph_window)
+        glyph_window->set_editable(!writing_ && !repair_closed_);
+}
+
+void App::do_review()
+{
+    if (!pdf_path || !plan)
+        return;
+    if (!glyph_window) {
+        glyph_window = new GlyphWindow(this);
+        glyph_window->set_dark(dark_mode());
+        glyph_window->model()->set_apply([this](const GlyphEdit &edit) { return _edit_glyph(edit); });
+        connect(glyph_window, &GlyphWindow::occurrences_clicked, this,
+                [this](int row) { _show_occurrences(glyph_window->model()->row_at(row).glyph.occurrences); });
+    }
+    glyph_window->show_review(*pdf_path, load_id_, *plan);
+    _update_repair_btn();
+}
+
+std::optional<QString> App::_edit_glyph(const GlyphEdit &edit)
+{
+    if (!plan || writing_ || repair_closed_)
+        return QStringLiteral("la reparación ya no admite cambios");
+    try {
+        apply_glyph_edits(*plan, {edit});
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    ++plan_revision_;
+    _show_plan_line();
+    _update_repair_btn();
+    return std::nullopt;
 }
 
 void App::do_repair()
@@ -151,6 +204,9 @@ void App::_done_repair(const RepairReport &report, const QString &out, quint64 l
     _end_writing();
     QString msg = QStringLiteral("%1 símbolo(s) reparados  →  %2")
                       .arg(QString::number(report.repaired), QFileInfo(out).fileName());
+    // The texts the person typed, as the report counts them.
+    if (const auto user = report.by_source.find(RepairSource::user); user != report.by_source.end() && user->second > 0)
+        msg += QStringLiteral("  ·  %1 a mano").arg(user->second);
     if (report.left > 0)
         msg += QStringLiteral("  ·  %1 sin reparar").arg(report.left);
     // Characters that were no findings and read otherwise now: said apart.

@@ -4,6 +4,7 @@
 
 #include "ui/finding_preview.h"
 #include "ui/finding_text.h"
+#include "ui/glyph_window.h"
 #include "ui/theme.h"
 
 #include <QFrame>
@@ -132,11 +133,32 @@ void App::_show_preview(int index)
 {
     if (!pdf_path || index < 0 || index >= static_cast<int>(findings.size()))
         return;
+    _open_preview()->show_finding(*pdf_path, load_id_, findings, index);
+    _hand_plan_to_preview();
+}
+
+void App::_show_occurrences(const std::vector<std::size_t> &occurrences)
+{
+    if (!pdf_path || occurrences.empty())
+        return;
+    // Beside the glyphs they were asked from.
+    const QWidget *beside = glyph_window && glyph_window->isVisible() ? static_cast<QWidget *>(glyph_window) : this;
+    _open_preview()->show_occurrences(*pdf_path, load_id_, findings,
+                                      std::vector<int>(occurrences.begin(), occurrences.end()), beside);
+    _hand_plan_to_preview();
+}
+
+FindingPreview *App::_open_preview()
+{
     if (!preview)
         preview = new FindingPreview(this);
-    preview->show_finding(*pdf_path, load_id_, findings, index);
+    return preview;
+}
+
+void App::_hand_plan_to_preview()
+{
     if (plan)
-        preview->set_plan(load_id_, *plan);
+        preview->set_plan(load_id_, *plan, plan_revision_);
     else if (plan_error_)
         preview->set_plan_error(load_id_, *plan_error_);
 }

@@ -23,6 +23,7 @@ constexpr ColorPair kRowEven{"white", "gray17"};
 constexpr ColorPair kRowOdd{"gray95", "gray19"};
 constexpr ColorPair kCodeText{"#C0392B", "#FF6B6B"};
 constexpr ColorPair kCleanText{"green", "#5CB85C"};
+constexpr ColorPair kLinkText{"#2A74B5", "#6CB4EE"};
 
 // Our blue accent theme.
 constexpr ColorPair kWindow{"#FBFBFC", "#1C1D1F"};
@@ -97,6 +98,16 @@ QFont code_font(int pixel_size)
     return f;
 }
 
+QColor ink_color(Ink ink, bool dark_mode)
+{
+    switch (ink) {
+    case Ink::link: return kLinkText.pick(dark_mode);
+    case Ink::refused: return kCodeText.pick(dark_mode);
+    case Ink::meta: return kMetaText.pick(dark_mode);
+    }
+    return {};
+}
+
 QPalette window_palette(bool dark_mode)
 {
     const auto c = [dark_mode](const ColorPair &p) { return p.pick(dark_mode); };
@@ -156,18 +167,21 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QPushButton:focus { outline: none; }"));
     rule(QStringLiteral("#clean_btn, #repair_btn { border-radius: 10px; padding: 0 8px; }"));
     rule(QStringLiteral("#open_btn { border-radius: 7px; padding: 0; }"));
+    // A link beside the plan's line, not a button of the action area.
+    rule(QStringLiteral("#review_btn, #review_btn:hover, #review_btn:pressed { background: transparent; color: %1; border: none; padding: 0; text-decoration: underline; }")
+             .arg(c(kLinkText)));
 
-    rule(QStringLiteral("QComboBox#appearance_menu { background-color: %1; color: %2; border: none; border-radius: 6px; padding: 0 8px 0 10px; }")
+    rule(QStringLiteral("QComboBox#appearance_menu, QComboBox#filter_menu { background-color: %1; color: %2; border: none; border-radius: 6px; padding: 0 8px 0 10px; }")
              .arg(c(kAccent), c(kAccentText)));
-    rule(QStringLiteral("QComboBox#appearance_menu:hover { background-color: %1; }").arg(c(kAccentHover)));
-    rule(QStringLiteral("QComboBox#appearance_menu::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 24px; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; background-color: %1; }")
+    rule(QStringLiteral("QComboBox#appearance_menu:hover, QComboBox#filter_menu:hover { background-color: %1; }").arg(c(kAccentHover)));
+    rule(QStringLiteral("QComboBox#appearance_menu::drop-down, QComboBox#filter_menu::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 24px; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; background-color: %1; }")
              .arg(c(kMenuArrowPart)));
-    rule(QStringLiteral("QComboBox#appearance_menu::down-arrow { image: url(:/orvessa/chevron.png); width: 10px; height: 10px; }"));
-    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px; outline: none; selection-background-color: %4; selection-color: %5; }")
+    rule(QStringLiteral("QComboBox#appearance_menu::down-arrow, QComboBox#filter_menu::down-arrow { image: url(:/orvessa/chevron.png); width: 10px; height: 10px; }"));
+    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView, QComboBox#filter_menu QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 4px; outline: none; selection-background-color: %4; selection-color: %5; }")
              .arg(c(kPopupFill), c(kText), c(kPopupBorder), c(kAccent), c(kAccentText)));
-    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item { color: %1; min-height: 22px; padding: 0 6px; border-radius: 4px; }")
+    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item, QComboBox#filter_menu QAbstractItemView::item { color: %1; min-height: 22px; padding: 0 6px; border-radius: 4px; }")
              .arg(c(kText)));
-    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item:selected { background-color: %1; color: %2; }")
+    rule(QStringLiteral("QComboBox#appearance_menu QAbstractItemView::item:selected, QComboBox#filter_menu QAbstractItemView::item:selected { background-color: %1; color: %2; }")
              .arg(c(kAccent), c(kAccentText)));
 
     rule(QStringLiteral("QProgressBar#progress { background-color: %1; border: none; border-radius: 2px; }")
@@ -190,6 +204,21 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("orvessa--FindingPreview QScrollBar::add-line:horizontal, orvessa--FindingPreview QScrollBar::sub-line:horizontal { width: 0; }"));
     rule(QStringLiteral("orvessa--FindingPreview QScrollBar::add-page:horizontal, orvessa--FindingPreview QScrollBar::sub-page:horizontal { background: none; }"));
     rule(QStringLiteral("orvessa--FindingPreview QAbstractScrollArea::corner { background: transparent; border: none; }"));
+
+    // The glyph review, a window of its own too.
+    rule(QStringLiteral("orvessa--GlyphWindow { background-color: %1; }").arg(c(kWindow)));
+    rule(QStringLiteral("QTableView#glyph_table { background-color: %1; alternate-background-color: %2; color: %3; border: none; border-radius: 8px; selection-background-color: %4; selection-color: %5; outline: 0; }")
+             .arg(c(kRowEven), c(kRowOdd), c(kText), c(kAccent), c(kAccentText)));
+    rule(QStringLiteral("QTableView#glyph_table QHeaderView { background: transparent; border: none; }"));
+    rule(QStringLiteral("QTableView#glyph_table QHeaderView::section { background-color: %1; color: %2; border: none; padding: 4px 6px; font-weight: bold; }")
+             .arg(c(kCaptionFill), c(kHeadText)));
+    rule(QStringLiteral("QLineEdit#glyph_text_edit { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 0 4px; selection-background-color: %3; selection-color: %4; }")
+             .arg(c(kPopupFill), c(kText), c(kAccent), c(kAccentText)));
+    rule(QStringLiteral("orvessa--GlyphWindow QScrollBar:horizontal { background: transparent; height: 10px; margin: 0 2px 2px 2px; }"));
+    rule(QStringLiteral("orvessa--GlyphWindow QScrollBar::handle:horizontal { background-color: %1; border-radius: 3px; min-width: 28px; }")
+             .arg(c(kScrollHandle)));
+    rule(QStringLiteral("orvessa--GlyphWindow QScrollBar::add-line:horizontal, orvessa--GlyphWindow QScrollBar::sub-line:horizontal { width: 0; }"));
+    rule(QStringLiteral("QCheckBox#repaired_text_check { color: %1; spacing: 6px; }").arg(c(kText)));
 
     // Qt's own dialogs opened from the window (the picker where no native
     // one is offered) take this sheet but not the window's palette.

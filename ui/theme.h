@@ -28,6 +28,11 @@ QFont emoji_font(int pixel_size);
 // The table's code column: "Courier", or whatever monospace stands in.
 QFont code_font(int pixel_size);
 
+// Colours that the window's own painting takes, for one appearance: a
+// link's text, a refused text's, and the captions'.
+enum class Ink { link, refused, meta };
+QColor ink_color(Ink ink, bool dark_mode);
+
 // Every colour of the window for one appearance: the regions' colour
 // pairs and our drawing of the blue accent theme. Widgets pick their rules
 // by objectName or by a "role" property, so rows made later match too.

@@ -5,6 +5,7 @@
 
 #include "ui/file_picker.h"
 #include "ui/finding_preview.h"
+#include "ui/glyph_window.h"
 #include "ui/size_text.h"
 #include "ui/worker.h"
 #include "ui/workflow_util.h"
@@ -114,11 +115,14 @@ void App::_load_pdf(const QString &path)
     for (QLabel *value : {stat_count, stat_pages, stat_type})
         value->setText(QStringLiteral("…"));
     _clear_table();
-    // Its findings are the old file's.
+    // Their findings and glyphs are the old file's.
     if (preview)
         preview->clear();
+    if (glyph_window)
+        glyph_window->clear();
     plan_lbl->clear();
     plan_lbl->hide();
+    review_btn->hide();
     repair_btn->setEnabled(false);
     clean_btn->setEnabled(false);
     clean_btn->setText(kCleanLabel);

@@ -5,6 +5,7 @@
 
 #include "render.h"
 #include "ui/finding_preview.h"
+#include "ui/page_marks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void new_load_clears();
     void window_gone_mid_render();
     void chrome_follows_appearance();
+    void marks_by_ink();
     void cleanup() { settle(); }
 };
 
@@ -155,13 +157,18 @@ void PreviewTest::row_click_opens_the_finding()
 
     const Finding &f = app.findings[static_cast<std::size_t>(row)];
     QCOMPARE(f.page, page);
-    // The very page the engine draws, and the box where its glyph is inked.
+    // The very page the engine draws, and the glyph marked by its ink, in
+    // its text box.
     const QImage &image = preview->page_image();
     QCOMPARE(image.size(), QSize(1224, 1584));
     QCOMPARE(image, engine_page(app, page));
     const QRect box = preview->stressed_rect();
-    QVERIFY(qAbs(box.left() - f.bbox.x0 * 2) <= 1 && qAbs(box.right() + 1 - f.bbox.x1 * 2) <= 1);
-    QVERIFY(qAbs(box.top() - f.bbox.y0 * 2) <= 1 && qAbs(box.bottom() + 1 - f.bbox.y1 * 2) <= 1);
+    const std::optional<Box> ink = app.plan->findings[static_cast<std::size_t>(row)].ink;
+    QVERIFY(ink);
+    QCOMPARE(box, QRectF(ink->x0 * 2, ink->y0 * 2, (ink->x1 - ink->x0) * 2, (ink->y1 - ink->y0) * 2).toAlignedRect());
+    QVERIFY(QRectF(f.bbox.x0 * 2, f.bbox.y0 * 2, (f.bbox.x1 - f.bbox.x0) * 2, (f.bbox.y1 - f.bbox.y0) * 2)
+                .adjusted(-1, -1, 1, 1)
+                .contains(box));
     QVERIFY(dark_pixels(image, box) > 4);  // page 2 draws a low quotation mark
     // Scrolled to it.
     const QWidget *viewport = preview->scroll_area()->viewport();
@@ -418,6 +425,52 @@ void PreviewTest::chrome_follows_appearance()
     QCOMPARE(pixel_of(&p, corner), QColor("#1C1D1F"));
     QCOMPARE(position->palette().color(QPalette::WindowText), QColor("#DCE4EE"));
     QCOMPARE(pixel_of(&p, paper), QColor(Qt::white));
+}
+
+// A font whose ascent and descent give a 46 pt box for 10 pt type: a glyph
+// is marked by its ink, a blank between glyphs by the band of its line's
+// ink, a blank alone on a line of such boxes at the same depth, and without
+// a plan each finding by its box.
+void PreviewTest::marks_by_ink()
+{
+    const auto planned = [](Finding f, std::optional<Box> ink, std::u32string text) {
+        PlannedFinding p;
+        p.finding = f;
+        p.ink = ink;
+        p.text = std::move(text);
+        p.use = ink ? GlyphUse::prints : GlyphUse::space;
+        return p;
+    };
+    RepairPlan plan;
+    plan.findings = {
+        planned({1, 0xFFFD, {100, 100, 106, 146}}, Box{100.5, 118, 105.5, 126}, U"a"),
+        planned({1, 0xFFFD, {106, 100, 109, 146}}, std::nullopt, U" "),
+        planned({1, 0xFFFD, {109, 100, 115, 146}}, Box{109.5, 116, 114.5, 126}, U"b"),
+        planned({1, 0xFFFD, {109, 100, 115, 146}}, Box{109.5, 120, 114.5, 128}, U"c"),
+        planned({1, 0xFFFD, {100, 160, 103, 206}}, std::nullopt, U" "),
+        planned({1, 0xFFFD, {100, 300, 103, 310}}, std::nullopt, {}),
+        planned({2, 0xFFFD, {100, 100, 106, 146}}, Box{100.5, 118, 105.5, 126}, U"z"),
+    };
+    Findings findings;
+    for (const PlannedFinding &p : plan.findings)
+        findings.push_back(p.finding);
+    const auto rect = [](double x0, double y0, double x1, double y1) { return QRectF(x0 * 2, y0 * 2, (x1 - x0) * 2, (y1 - y0) * 2); };
+
+    const PageMarks marks = page_marks(findings, &plan, 1, 2);
+    QCOMPARE(marks.marks.size(), std::size_t(6));
+    QCOMPARE(marks.marks[0].rect, rect(100.5, 118, 105.5, 126));
+    QCOMPARE(marks.marks[1].rect, rect(106, 118, 109, 126));
+    QCOMPARE(marks.marks[1].text, QStringLiteral("␣"));
+    QCOMPARE(marks.marks[3].text, QStringLiteral("c"));
+    QCOMPARE(marks.marks[4].rect, rect(100, 178, 103, 186));
+    // Nothing on the page has its box's height: the page's ink height, in
+    // the middle of its box.
+    QCOMPARE(marks.marks[5].rect, rect(100, 300, 103, 308).translated(0, 2));
+    QCOMPARE(marks.marks[5].text, QString());
+
+    const PageMarks boxes = page_marks(findings, nullptr, 1, 2);
+    QCOMPARE(boxes.marks[4].rect, rect(100, 160, 103, 206));
+    QVERIFY(boxes.marks[4].text.isEmpty());
 }
 
 QTEST_MAIN(PreviewTest)

@@ -39,20 +39,6 @@ bool planner_ready(const QString &path)
     return std::any_of(plan.findings.begin(), plan.findings.end(), [](const PlannedFinding &f) { return f.font >= 0; });
 }
 
-QString page_text(const std::string &path)
-{
-    std::string error;
-    const auto pages = reader::chars_with_mupdf(path, error);
-    if (!pages)
-        return QStringLiteral("<%1>").arg(QString::fromStdString(error));
-    QString text;
-    for (const reader::Char &c : pages->at(0)) {
-        const auto cp = static_cast<char32_t>(c.cp);
-        text += QString::fromUcs4(&cp, 1);
-    }
-    return text;
-}
-
 QString preview_text(const App &app, const char *name)
 {
     const auto *l = app.preview->findChild<QLabel *>(QLatin1String(name));
@@ -226,7 +212,7 @@ void RepairFlowTest::repaired_by_a_click()
     const std::string out = app.output_path->toStdString();
     QCOMPARE(QString::fromStdString(out), QString::fromStdString(dir.file("acento_fixed.pdf")));
     QCOMPARE(analyze_pdf(out), Findings({app.findings.back()}));
-    const QString text = page_text(out);
+    const QString text = document_text(out);
     QVERIFY2(text.contains(QStringLiteral("Gestión del año")) && text.contains(QStringLiteral("•")) &&
                  text.contains(QStringLiteral("Primer punto")),
              qPrintable(text));

@@ -140,7 +140,10 @@ void RepairTest::plan_summary_data()
     QTest::newRow("nothing prints") << 0 << 0 << 0 << 2 << "0 se ven impresos · 0 reparables";
     QTest::newRow("one of one") << 1 << 1 << 0 << 0 << "1 se ven impresos · 1 reparables";
     QTest::newRow("many, none repairable") << 50733 << 0 << 0 << 0 << "50733 se ven impresos · 0 reparables";
-    QTest::newRow("gaps repair, do not print") << 4 << 3 << 2 << 1 << "4 se ven impresos · 5 reparables";
+    // The blanks that stand for spaces are named, so that the figures add up.
+    QTest::newRow("gaps repair, do not print") << 4 << 3 << 2 << 1 << "4 se ven impresos · 2 espacios · 5 reparables";
+    QTest::newRow("as pdfjs-TAMReview.pdf") << 41862 << 41750 << 8871 << 0
+                                            << "41862 se ven impresos · 8871 espacios · 50621 reparables";
 }
 
 void RepairTest::plan_summary()

@@ -2,14 +2,25 @@
 //   ui_screenshots OUT_DIR [--all | --fixture]
 // --all adds the other states, for looking them over; --fixture only
 // writes the PDF to OUT_DIR, to walk the window by hand.
+//   ui_screenshots --show PDF [dark] [preview] [text] [edit]
+// loads PDF, waits for its plan, opens its glyphs and, when asked, the
+// first one's occurrences (with the repaired text over them) or its text's
+// field, and stays until the windows are closed: to look at a real file on
+// a screen.
 
 #include "pdf_writer.h"
 #include "repair_fixture.h"
 #include "ui/app_window.h"
 #include "ui/finding_preview.h"
+#include "ui/glyph_images.h"
+#include "ui/glyph_model.h"
+#include "ui/glyph_window.h"
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTableView>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,9 +35,9 @@ using namespace orvessa;
 
 namespace {
 
-bool wait_for(const std::function<bool()> &done)
+bool wait_for(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -105,11 +116,45 @@ std::optional<RepairPlan> fixture_plan(std::size_t findings)
     return plan;
 }
 
+int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, bool text, bool edit)
+{
+    start_up(qapp);
+    App app;
+    app.appearance_menu->setCurrentText(dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    app.show();
+    QElapsedTimer clock;
+    clock.start();
+    app._on_drop(pdf);
+    if (!wait_for([&] { return !app.progress_running() && !app.planning(); }, 600000))
+        return 1;
+    std::fprintf(stderr, "planned in %lld ms: %s\n", clock.elapsed(), qPrintable(app.plan_lbl->text()));
+    if (!app.plan)
+        return 1;
+    clock.restart();
+    app.do_review();
+    QCoreApplication::processEvents();
+    std::fprintf(stderr, "glyph window opened in %lld ms: %s\n", clock.elapsed(),
+                 qPrintable(app.glyph_window->count_lbl->text()));
+    if (preview && app.glyph_window->model()->rowCount() > 0) {
+        app._show_occurrences(app.glyph_window->model()->row_at(0).glyph.occurrences);
+        app.preview->repaired_text_check->setChecked(text);
+    }
+    if (edit && app.glyph_window->model()->rowCount() > 0)
+        app.glyph_window->glyph_table->setCurrentIndex(app.glyph_window->model()->index(0, GlyphModel::kText));
+    return QApplication::exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication qapp(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--show") {
+        const QStringList rest = QCoreApplication::arguments().mid(3);
+        return show_file(qapp, QString::fromLocal8Bit(argv[2]), rest.contains(QStringLiteral("dark")),
+                         rest.contains(QStringLiteral("preview")), rest.contains(QStringLiteral("text")),
+                         rest.contains(QStringLiteral("edit")));
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUT_DIR [--all | --fixture]\n", argv[0]);
         return 2;
@@ -165,6 +210,18 @@ int main(int argc, char *argv[])
         app.appearance_menu->setCurrentText(QStringLiteral("Light"));
     }
     app.preview->close();
+
+    // The review of its glyphs, their images drawn.
+    app.do_review();
+    app.glyph_window->resize(820, 330);
+    const auto drawn = [&] { return app.glyph_window->images()->batches() > 0 && !app.glyph_window->images()->drawing(); };
+    if (!wait_for(drawn))
+        return 1;
+    save(*app.glyph_window, out, QStringLiteral("screenshot-glyphs-light.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
+    save(*app.glyph_window, out, QStringLiteral("screenshot-glyphs-dark.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    app.glyph_window->close();
 
     if (staged) {
         const int n = app.plan->repairable();

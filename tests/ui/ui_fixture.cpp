@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include "reader.h"
 #include "ui/file_picker.h"
 
 #include <QCoreApplication>
@@ -127,10 +128,38 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+bool holds(const QLayout *layout, const QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *const item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && holds(item->layout(), w)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString document_text(const std::string &path)
+{
+    std::string error;
+    const auto pages = reader::chars_with_mupdf(path, error);
+    if (!pages)
+        return QStringLiteral("<%1>").arg(QString::fromStdString(error));
+    QString text;
+    for (const auto &page : *pages)
+        for (const reader::Char &c : page) {
+            const auto cp = static_cast<char32_t>(c.cp);
+            text += QString::fromUcs4(&cp, 1);
+        }
+    return text;
+}
+
 bool placed(const QWidget *w)
 {
-    return !w->isHidden() && w->parentWidget() && w->parentWidget()->layout() &&
-           w->parentWidget()->layout()->indexOf(const_cast<QWidget *>(w)) >= 0;
+    return !w->isHidden() && w->parentWidget() && w->parentWidget()->layout() && holds(w->parentWidget()->layout(), w);
 }
 
 QStringList snapshot(const App &app)

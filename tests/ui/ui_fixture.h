@@ -36,11 +36,15 @@ void enter(App &app, State s, const testing::TempDir &dir);
 // Waits until every worker has handed back and its result was taken.
 void settle();
 
-// In its parent's layout and not hidden.
+// In its parent's layout, or one nested in it, and not hidden.
 bool placed(const QWidget *w);
 
 // Everything the window shows and holds, except the status line.
 QStringList snapshot(const App &app);
+
+// Every character of every page of path as MuPDF extracts it, or the
+// error in angle brackets.
+QString document_text(const std::string &path);
 
 Findings synthetic_findings(int count);
 

@@ -1,0 +1,255 @@
+#include "ui/glyph_model.h"
+
+#include "ui/repair_text.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace orvessa {
+
+namespace {
+
+// Where a row's glyph is drawn from: its first occurrence with ink, or, for
+// one whose ink is not known, its first box.
+std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
+{
+    if (g.use != GlyphUse::prints || g.occurrences.empty())
+        return std::nullopt;
+    const PlannedFinding *from = &plan.findings[g.occurrences.front()];
+    for (std::size_t i : g.occurrences)
+        if (plan.findings[i].ink) {
+            from = &plan.findings[i];
+            break;
+        }
+    const Box b = from->ink.value_or(from->finding.bbox);
+    // A little of the paper above and below; hardly any beside it, where
+    // the neighbours' ink can be closer than a tenth of the type's size.
+    const double pad = std::max(b.x1 - b.x0, b.y1 - b.y0) * 0.12 + 0.3;
+    constexpr double kSide = 0.15;
+    return PageArea{from->finding.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
+}
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Each font's typical glyph height: the median of its areas; for a font of
+// a few glyphs (a symbol font's bullet), the document's, which its
+// neighbours in the text set.
+void fit_extents(std::vector<GlyphRow> &rows)
+{
+    constexpr std::size_t kFewGlyphs = 5;
+    std::map<int, std::vector<double>> heights;
+    std::vector<double> all;
+    for (const GlyphRow &r : rows)
+        if (r.area) {
+            heights[r.font_object].push_back(r.area->y1 - r.area->y0);
+            all.push_back(r.area->y1 - r.area->y0);
+        }
+    if (all.empty())
+        return;
+    const double document = median(all);
+    std::map<int, double> typical;
+    for (const auto &[font, h] : heights)
+        typical[font] = h.size() < kFewGlyphs ? document : median(h);
+    for (GlyphRow &r : rows)
+        if (r.area)
+            r.extent = std::max({r.area->x1 - r.area->x0, r.area->y1 - r.area->y0, typical[r.font_object]});
+}
+
+int group_of(const GlyphRow &r)
+{
+    if (!r.glyph.text.empty())
+        return 2;
+    return r.glyph.use == GlyphUse::nothing ? 1 : 0;
+}
+
+} // namespace
+
+void GlyphModel::reset(const RepairPlan &plan)
+{
+    beginResetModel();
+    rows_.clear();
+    for (ReviewGlyph &g : review_glyphs(plan)) {
+        GlyphRow r;
+        const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
+        r.font_object = font.object;
+        r.font_name = QString::fromStdString(font.name);
+        r.planned = g.source;
+        r.area = glyph_area(plan, g);
+        r.glyph = std::move(g);
+        rows_.push_back(std::move(r));
+    }
+    fit_extents(rows_);
+    std::stable_sort(rows_.begin(), rows_.end(), [](const GlyphRow &a, const GlyphRow &b) {
+        return std::tuple(group_of(a), -a.glyph.findings) < std::tuple(group_of(b), -b.glyph.findings);
+    });
+    order_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (passes(rows_[i]))
+            order_.push_back(i);
+    endResetModel();
+}
+
+bool GlyphModel::passes(const GlyphRow &r) const
+{
+    switch (filter_) {
+    case Filter::all:
+        return true;
+    case Filter::without_text:
+        return r.glyph.text.empty();
+    case Filter::recognised:
+        return r.planned == RepairSource::recognised;
+    }
+    return true;
+}
+
+void GlyphModel::set_filter(Filter filter)
+{
+    beginResetModel();
+    filter_ = filter;
+    order_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (passes(rows_[i]))
+            order_.push_back(i);
+    endResetModel();
+}
+
+void GlyphModel::set_editable(bool editable)
+{
+    if (editable_ == editable)
+        return;
+    editable_ = editable;
+    if (!order_.empty())
+        Q_EMIT dataChanged(index(0, kText), index(rowCount() - 1, kText));
+}
+
+int GlyphModel::glyphs_without_text() const
+{
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) { return r.glyph.text.empty(); }));
+}
+
+int GlyphModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int GlyphModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant GlyphModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const GlyphRow &r = row_at(index.row());
+    const ReviewGlyph &g = r.glyph;
+    if (role == Qt::EditRole && index.column() == kText)
+        return QString::fromStdU32String(g.text);
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case kGlyph:
+        case kFont:
+            return QStringLiteral("Fuente %1 (objeto %2), código %3")
+                .arg(r.font_name.isEmpty() ? QStringLiteral("sin nombre") : r.font_name)
+                .arg(r.font_object)
+                .arg(g.code);
+        case kFindings:
+        case kPages:
+            return QStringLiteral("Ver sus apariciones en la página");
+        case kWhy:
+            return r.refusal.isEmpty() ? QVariant() : QVariant(r.refusal);
+        }
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == kFindings || index.column() == kPages ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                                      : int(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case kFont:
+        // A Type 3 font often has no /BaseFont.
+        return r.font_name.isEmpty() ? QStringLiteral("sin nombre (objeto %1)").arg(r.font_object) : r.font_name;
+    case kFindings:
+        return g.findings;
+    case kPages:
+        return g.pages;
+    case kText:
+        return visible_text(g.text);
+    case kWhy:
+        return r.refusal.isEmpty() ? glyph_reason_text(g, r.by_hand) : r.refusal;
+    }
+    return {};
+}
+
+QVariant GlyphModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case kGlyph: return QStringLiteral("Glifo");
+    case kFont: return QStringLiteral("Fuente");
+    case kFindings: return QStringLiteral("Hallazgos");
+    case kPages: return QStringLiteral("Págs.");
+    case kText: return QStringLiteral("Se leerá como");
+    case kWhy: return QStringLiteral("Por qué");
+    }
+    return {};
+}
+
+Qt::ItemFlags GlyphModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A glyph that prints nothing is the clean's: no text makes it read.
+    if (index.column() == kText && editable_ && row_at(index.row()).glyph.use != GlyphUse::nothing)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void GlyphModel::_refuse(int row, const QString &why)
+{
+    GlyphRow &r = rows_[order_[static_cast<std::size_t>(row)]];
+    r.refusal = why;
+    Q_EMIT dataChanged(index(row, kWhy), index(row, kWhy));
+}
+
+bool GlyphModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != kText || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const std::u32string text = value.toString().toStdU32String();
+    GlyphRow &r = rows_[order_[static_cast<std::size_t>(index.row())]];
+    if (text == r.glyph.text) {
+        // The same text again takes back a refusal, and is no edit.
+        if (!r.refusal.isEmpty())
+            _refuse(index.row(), {});
+        return true;
+    }
+    if (const std::optional<QString> why = refusal_text(text)) {
+        _refuse(index.row(), *why);
+        return false;
+    }
+    if (apply_)
+        if (const std::optional<QString> why = apply_(GlyphEdit{r.font_object, r.glyph.code, text})) {
+            _refuse(index.row(), *why);
+            return false;
+        }
+    r.glyph.text = text;
+    r.glyph.source = text.empty() ? RepairSource::none : RepairSource::user;
+    r.glyph.votes = 0;
+    r.glyph.agreeing = 0;
+    r.by_hand = true;
+    r.refusal.clear();
+    Q_EMIT dataChanged(this->index(index.row(), kText), this->index(index.row(), kWhy));
+    return true;
+}
+
+} // namespace orvessa
