@@ -37,6 +37,15 @@ std::string source_text(const ReviewGlyph &g)
     return "sin fuente fiable";
 }
 
+// What MuPDF reads, in «»; a blank or a control (the tab a heading's N
+// reads as) by its code instead, which a line can show.
+std::string reading_text(char32_t c)
+{
+    if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029)
+        return code_label(static_cast<int>(c));
+    return "«" + utf8(std::u32string(1, c)) + "»";
+}
+
 std::string text_line(const std::string &file, const RepairPlan &plan, const ReviewGlyph &g)
 {
     const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
@@ -44,8 +53,8 @@ std::string text_line(const std::string &file, const RepairPlan &plan, const Rev
     if (!font.name.empty())
         line += " (" + font.name + ")";
     if (g.guessed)
-        line += ": sin símbolos, se lee «" + utf8(std::u32string(1, guessed_code(plan, g).read)) +
-                "» como MuPDF adivina, en " + std::to_string(g.pages) + " página(s), ";
+        line += ": sin símbolos, se lee " + reading_text(guessed_code(plan, g).read) + " como MuPDF adivina, en " +
+                std::to_string(g.pages) + " página(s), ";
     else
         line += ": " + std::to_string(g.findings) + " símbolo(s) en " + std::to_string(g.pages) + " página(s), ";
     const bool prints = g.use != GlyphUse::nothing;

@@ -291,11 +291,14 @@ TEST(CliRepairMap, GuessedCodesAreListedOnRequestAndTheMapTypesThem)
         for (char32_t c : std::u32string(U"Dos palabras cortas"))
             corrected += std::u32string(1, c) == p.truth.at(j["code"].str());
     }
+    // What MuPDF reads, a blank by its code.
     const std::string f = all.front()["font"].text;
-    EXPECT_NE(run_cli({"glyphs", "--guessed", "prosa.pdf"}, {p.dir.path(), {}})
-                  .out.find("prosa.pdf: fuente " + f + ", código 0021: sin símbolos, se lee «!» como MuPDF adivina, "
-                            "en 1 página(s), sin texto (sin fuente fiable)\n"),
-              std::string::npos);
+    const std::string text = run_cli({"glyphs", "--guessed", "prosa.pdf"}, {p.dir.path(), {}}).out;
+    EXPECT_NE(text.find("prosa.pdf: fuente " + f + ", código 0021: sin símbolos, se lee «!» como MuPDF adivina, "
+                        "en 1 página(s), sin texto (sin fuente fiable)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("código 0020: sin símbolos, se lee U+0020 como MuPDF adivina"), std::string::npos) << text;
 
     write_file(p.dir.file("mapa.jsonl"), p.map(all, [](const std::u32string &letter) { return letter; }));
     const CliRun run = run_cli({"repair", "--json", "--map", "mapa.jsonl", "prosa.pdf"}, {p.dir.path(), {}});
