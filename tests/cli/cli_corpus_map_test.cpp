@@ -103,8 +103,9 @@ TEST(CliCorpusMap, ThePolishSmallPrintOfTest3362ReadsAsTypedAndDrawsAsBefore)
             if (reader == readers::Reader::pdfbox && !p.pdfbox)
                 continue;
             EXPECT_NE(without_blanks(now).find(without_blanks(p.text)), std::u32string::npos) << cli::utf8(p.text);
-            if (reader == readers::Reader::mupdf)
+            if (reader == readers::Reader::mupdf) {
                 EXPECT_NE(now.find(p.text), std::u32string::npos) << cli::utf8(p.text);
+            }
         }
     }
 }

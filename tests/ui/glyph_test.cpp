@@ -372,6 +372,8 @@ void GlyphTest::refused_texts_data()
     QTest::newRow("replacement character") << QStringLiteral("o\uFFFD")
                                            << QStringLiteral("Rechazado: U+FFFD es un símbolo corrupto");
     QTest::newRow("private use") << QStringLiteral("\uE001") << QStringLiteral("Rechazado: U+E001 es un símbolo corrupto");
+    QTest::newRow("a tab") << QStringLiteral("a\tb")
+                           << QStringLiteral("Rechazado: un tabulador, un salto de línea u otro control no se imprime");
     QTest::newRow("nine characters") << QStringLiteral("abcdefghi") << QStringLiteral("Rechazado: más de 8 caracteres");
 }
 
