@@ -13,7 +13,7 @@ const char *const kUsage =
     "Uso: orvessa-cli scan   [--json] [--plan] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli clean  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli repair [--json] [--map ARCHIVO] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli glyphs [--json] [--images CARPETA] [--jobs N] [--timeout S] [--] RUTA...\n";
+    "     orvessa-cli glyphs [--json] [--guessed] [--images CARPETA] [--jobs N] [--timeout S] [--] RUTA...\n";
 
 const char *const kHelp =
     "Busca símbolos corruptos en la capa de texto de archivos PDF (scan) y escribe\n"
@@ -31,6 +31,10 @@ const char *const kHelp =
     "  --map ARCHIVO    (repair) líneas de glyphs --json: su \"text\" sustituye al\n"
     "                   del plan para esa fuente y ese código; vacío, deja el glifo\n"
     "                   sin reparar\n"
+    "  --guessed        (glyphs) también los glifos sin símbolos de esas fuentes que\n"
+    "                   se imprimen pero se leen como MuPDF adivina (una fuente\n"
+    "                   Type 3 leída por sus códigos), con \"findings\":0; su texto\n"
+    "                   en el mapa, de un carácter, corrige cómo se leen\n"
     "  --images CARPETA (glyphs) un PNG de cada glifo tal como se imprime, llamado\n"
     "                   FUENTE-CÓDIGO.png (12-0041.png); con varios archivos, en\n"
     "                   CARPETA/NOMBRE_DEL_ARCHIVO/\n"
@@ -75,19 +79,22 @@ const NumberOption kNumberOptions[] = {
     {"--timeout", 0, "un número entero de segundos", &Options::timeout},
 };
 
-// An option that takes a text, given as "--name VALUE" or "--name=VALUE",
-// for one command only.
-struct TextOption {
+// An option for one command only: a flag, or one that takes a text, given
+// as "--name VALUE" or "--name=VALUE".
+struct CommandOption {
     std::string_view name;
     Command command;
     const char *command_name;
-    const char *what;
-    std::string Options::*field;
+    bool Options::*flag;
+    const char *what;  // of a text
+    std::string Options::*text;
 };
 
-const TextOption kTextOptions[] = {
-    {"--map", Command::repair, "repair", "un ARCHIVO", &Options::map},
-    {"--images", Command::glyphs, "glyphs", "una CARPETA", &Options::images},
+const CommandOption kCommandOptions[] = {
+    {"--plan", Command::scan, "scan", &Options::plan, nullptr, nullptr},
+    {"--guessed", Command::glyphs, "glyphs", &Options::guessed, nullptr, nullptr},
+    {"--map", Command::repair, "repair", nullptr, "un ARCHIVO", &Options::map},
+    {"--images", Command::glyphs, "glyphs", nullptr, "una CARPETA", &Options::images},
 };
 
 // Whether a is the option name, alone or with "=VALUE".
@@ -109,10 +116,10 @@ std::optional<std::string_view> option_value(const std::vector<std::string_view>
     return args[++i];
 }
 
-const TextOption *text_option(std::string_view a)
+const CommandOption *command_option(std::string_view a)
 {
-    for (const TextOption &o : kTextOptions)
-        if (names(a, o.name))
+    for (const CommandOption &o : kCommandOptions)
+        if (o.flag ? a == o.name : names(a, o.name))
             return &o;
     return nullptr;
 }
@@ -163,20 +170,20 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             return ParsedArgs{ParsedArgs::Kind::version, {}, {}};
         } else if (a == "--json") {
             r.options.json = true;
-        } else if (a == "--plan") {
-            if (r.options.command != Command::scan)
-                return usage_error("--plan solo vale para scan");
-            r.options.plan = true;
-        } else if (const TextOption *text = text_option(a)) {
-            const std::string name(text->name);
-            if (r.options.command != text->command)
-                return usage_error(name + " solo vale para " + text->command_name);
-            const std::optional<std::string_view> value = option_value(args, i, text->name);
+        } else if (const CommandOption *option = command_option(a)) {
+            const std::string name(option->name);
+            if (r.options.command != option->command)
+                return usage_error(name + " solo vale para " + option->command_name);
+            if (option->flag) {
+                r.options.*option->flag = true;
+                continue;
+            }
+            const std::optional<std::string_view> value = option_value(args, i, option->name);
             if (!value || value->empty())
-                return usage_error(name + " necesita " + text->what);
-            if (!(r.options.*text->field).empty())
+                return usage_error(name + " necesita " + option->what);
+            if (!(r.options.*option->text).empty())
                 return usage_error(name + " solo puede darse una vez");
-            r.options.*text->field = std::string(*value);
+            r.options.*option->text = std::string(*value);
         } else {
             const NumberOption *opt = nullptr;
             for (const NumberOption &o : kNumberOptions)

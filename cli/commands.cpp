@@ -127,7 +127,7 @@ Outcome glyphs_one(const FileTask &task, const Note &note)
     const Limits limits = limits_for(task.options);
     const Findings findings = scan_pdf(task.file, limits).findings;
     const RepairPlan plan = plan_for(task.file, findings, repair_options(limits, note), note);
-    const std::vector<ReviewGlyph> glyphs = review_glyphs(plan);
+    const std::vector<ReviewGlyph> glyphs = review_glyphs(plan, {.guessed = task.options.guessed});
     if (!task.images.empty())
         save_glyph_images(task.file, plan, glyphs, task.images, limits);
     return {findings.empty() ? 0 : 1, glyph_lines(task.file, plan, glyphs, task.options.json), false};

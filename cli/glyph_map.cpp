@@ -76,6 +76,8 @@ std::u32string text_of(const Json &line, int number)
                 refuse(number, "el texto tiene un carácter corrupto, " + code_label(static_cast<int>(c)) +
                                    ": la copia volvería a tenerlo");
         break;
+    case TextRefusal::control:
+        refuse(number, "el texto tiene un tabulador, un salto de línea u otro control, que no se imprime");
     case TextRefusal::too_long:
         refuse(number, "el texto tiene " + std::to_string(text.size()) + " caracteres; un glifo puede tener " +
                            std::to_string(kMaxGlyphText) + " como mucho");
@@ -195,7 +197,7 @@ std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLi
                                  const std::string &map_name)
 {
     std::map<std::pair<int, unsigned>, const ReviewGlyph *> glyphs;
-    const std::vector<ReviewGlyph> review = review_glyphs(plan);
+    const std::vector<ReviewGlyph> review = review_glyphs(plan, {.guessed = true});
     for (const ReviewGlyph &g : review)
         glyphs.emplace(std::pair{plan.fonts[static_cast<std::size_t>(g.font)].object, g.code}, &g);
     std::vector<GlyphEdit> edits;
@@ -204,6 +206,10 @@ std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLi
         if (it == glyphs.end())
             throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el documento no tiene símbolos " +
                         "corruptos en el glifo de " + glyph_label(m.font_object, m.code));
+        if (it->second->guessed && m.text.size() > 1)
+            throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el glifo de " +
+                        glyph_label(m.font_object, m.code) + " no tiene símbolos corruptos y su texto debe " +
+                        "ser un solo carácter");
         if (m.text != it->second->text)
             edits.push_back({m.font_object, m.code, m.text});
     }

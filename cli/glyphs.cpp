@@ -37,12 +37,26 @@ std::string source_text(const ReviewGlyph &g)
     return "sin fuente fiable";
 }
 
-std::string text_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
+// What MuPDF reads, in «»; a blank or a control (the tab a heading's N
+// reads as) by its code instead, which a line can show.
+std::string reading_text(char32_t c)
 {
+    if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029)
+        return code_label(static_cast<int>(c));
+    return "«" + utf8(std::u32string(1, c)) + "»";
+}
+
+std::string text_line(const std::string &file, const RepairPlan &plan, const ReviewGlyph &g)
+{
+    const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
     std::string line = file + ": " + glyph_label(font.object, g.code);
     if (!font.name.empty())
         line += " (" + font.name + ")";
-    line += ": " + std::to_string(g.findings) + " símbolo(s) en " + std::to_string(g.pages) + " página(s), ";
+    if (g.guessed)
+        line += ": sin símbolos, se lee " + reading_text(guessed_code(plan, g).read) + " como MuPDF adivina, en " +
+                std::to_string(g.pages) + " página(s), ";
+    else
+        line += ": " + std::to_string(g.findings) + " símbolo(s) en " + std::to_string(g.pages) + " página(s), ";
     const bool prints = g.use != GlyphUse::nothing;
     if (!g.text.empty())
         line += "«" + utf8(g.text) + "» (" + source_text(g) + ")";
@@ -55,8 +69,8 @@ std::string text_line(const std::string &file, const FontRepair &font, const Rev
 
 std::string json_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
 {
-    return JsonObject()
-        .string("file", file)
+    JsonObject o;
+    o.string("file", file)
         .number("font", font.object)
         .string("font_name", font.name)
         .string("code", glyph_code_text(g.code))
@@ -66,8 +80,10 @@ std::string json_line(const std::string &file, const FontRepair &font, const Rev
         .string("text", utf8(g.text))
         .string("source", source_key(g.source))
         .number("votes", g.votes)
-        .number("agreeing", g.agreeing)
-        .str();
+        .number("agreeing", g.agreeing);
+    if (g.guessed)
+        o.boolean("guessed", true);
+    return o.str();
 }
 
 // About this many pixels for the line a glyph stands on (its finding's
@@ -81,8 +97,19 @@ struct Frame {
     double zoom = 1;
 };
 
-Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
+// Where a glyph is drawn: its page, its line's box, its ink there if known.
+struct Use {
+    int page = 0;
+    Box box;
+    const std::optional<Box> *ink = nullptr;
+};
+
+Use use_of(const RepairPlan &plan, const ReviewGlyph &g)
 {
+    if (g.guessed) {
+        const GuessedCode &c = guessed_code(plan, g);
+        return {c.page, c.box, &c.ink};
+    }
     const auto height = [](const Box &b) { return b.y1 - b.y0; };
     const PlannedFinding *best = nullptr;
     for (std::size_t i : g.occurrences) {
@@ -91,11 +118,17 @@ Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
             best = &p;
     }
     const PlannedFinding &p = best ? *best : plan.findings[g.occurrences.front()];
-    const Box &b = best ? *p.ink : p.finding.bbox;
-    const double line = std::max(height(p.finding.bbox), 1.0);
+    return {p.finding.page, p.finding.bbox, &p.ink};
+}
+
+Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
+{
+    const Use u = use_of(plan, g);
+    const Box &b = *u.ink ? **u.ink : u.box;
+    const double line = std::max(u.box.y1 - u.box.y0, 1.0);
     const double margin = std::max(0.15 * line, 0.5);
     Frame f;
-    f.area = {p.finding.page, b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+    f.area = {u.page, b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
     // Whole steps, so that the glyphs of a document take few zooms: each is
     // one drawing of the pages.
     f.zoom = std::clamp(std::ceil(kLinePixels / line), 1.0, kMaxZoom);
@@ -138,7 +171,7 @@ std::string glyph_lines(const std::string &file, const RepairPlan &plan, const s
     std::string out;
     for (const ReviewGlyph &g : glyphs) {
         const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
-        out += (out.empty() ? "" : "\n") + (json ? json_line(file, font, g) : text_line(file, font, g));
+        out += (out.empty() ? "" : "\n") + (json ? json_line(file, font, g) : text_line(file, plan, g));
     }
     if (json)
         return out;

@@ -193,6 +193,7 @@ std::string repair_line(const std::string &file, const std::string &output,
             .raw("by_source", by_source.str())
             .number("fonts_changed", report.fonts_changed)
             .number("corrected_beyond_findings", report.corrected_beyond_findings)
+            .number("corrected_by_user", report.corrected_by_user)
             .raw("fonts_left", fonts_left_json(report))
             .boolean("recognition_stopped", report.recognition_stopped)
             .str();
@@ -207,6 +208,8 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + number(report.left) + " sin reparar";
     if (report.corrected_beyond_findings > 0)
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
+    if (report.corrected_by_user > 0)
+        line += " (" + number(report.corrected_by_user) + " a mano)";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
     if (report.recognition_stopped)

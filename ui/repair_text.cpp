@@ -141,6 +141,8 @@ std::optional<QString> refusal_text(std::u32string_view text)
         return QStringLiteral("Rechazado: %1 es un símbolo corrupto")
             .arg(QString::fromStdString(code_label(static_cast<int>(*c))));
     }
+    case TextRefusal::control:
+        return QStringLiteral("Rechazado: un tabulador, un salto de línea u otro control no se imprime");
     case TextRefusal::too_long:
         return QStringLiteral("Rechazado: más de %1 caracteres").arg(kMaxGlyphText);
     case TextRefusal::none:

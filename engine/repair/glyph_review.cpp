@@ -2,13 +2,14 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
 
 namespace orvessa {
 
-std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan)
+std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan, const ReviewOptions &options)
 {
     std::map<std::pair<int, unsigned>, ReviewGlyph> by_key;
     std::map<std::pair<int, unsigned>, std::set<int>> pages;
@@ -37,20 +38,58 @@ std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan)
         }
         g.occurrences.push_back(i);
     }
+    for (const GuessedCode &c : plan.guessed) {
+        if (!options.guessed)
+            break;
+        const FontRepair &fr = plan.fonts[static_cast<std::size_t>(c.font)];
+        ReviewGlyph &g = by_key[{fr.object, c.code}];
+        g.font = c.font;
+        g.code = c.code;
+        g.pages = c.pages;
+        g.use = GlyphUse::prints;
+        g.guessed = true;
+        if (fr.typed.contains(c.code)) {
+            g.text = fr.beyond.at(c.code);
+            g.source = RepairSource::user;
+        }
+    }
     std::vector<ReviewGlyph> out;
     out.reserve(by_key.size());
     for (auto &[key, g] : by_key) {
-        g.pages = static_cast<int>(pages[key].size());
+        if (!g.guessed)
+            g.pages = static_cast<int>(pages[key].size());
         out.push_back(std::move(g));
     }
     return out;
 }
+
+const GuessedCode &guessed_code(const RepairPlan &plan, const ReviewGlyph &glyph)
+{
+    const auto it = std::find_if(plan.guessed.begin(), plan.guessed.end(), [&](const GuessedCode &c) {
+        return c.font == glyph.font && c.code == glyph.code;
+    });
+    if (it == plan.guessed.end())
+        throw Error("el glifo no es un código de lectura adivinada");
+    return *it;
+}
+
+namespace {
+
+// The controls the scan leaves: tab and the line breaks, DEL and C1.
+bool control(char32_t c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
 
 TextRefusal refusal_of(std::u32string_view text)
 {
     for (char32_t c : text)
         if (is_garbage_char(c))
             return TextRefusal::flagged;
+    if (std::any_of(text.begin(), text.end(), control))
+        return TextRefusal::control;
     return text.size() > kMaxGlyphText ? TextRefusal::too_long : TextRefusal::none;
 }
 
@@ -74,51 +113,84 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         if (p.font >= 0)
             findings_of[{p.font, p.code}].push_back(i);
     }
+    std::map<std::pair<int, unsigned>, const GuessedCode *> guessed;
+    for (const GuessedCode &c : plan.guessed)
+        guessed.emplace(std::pair{c.font, c.code}, &c);
 
     // Check every edit before touching the plan, so that a refused one
     // leaves it as it was.
-    std::vector<std::pair<int, const GlyphEdit *>> checked;
+    struct Checked {
+        int font;
+        const GlyphEdit *edit;
+        const GuessedCode *guessed;  // for a guessed code
+    };
+    std::vector<Checked> checked;
     for (const GlyphEdit &e : edits) {
         const auto font = font_index.find(e.font_object);
-        if (font == font_index.end() || !findings_of.count({font->second, e.code}))
+        const auto guess = font == font_index.end() ? guessed.end() : guessed.find({font->second, e.code});
+        if (font == font_index.end() || (!findings_of.count({font->second, e.code}) && guess == guessed.end()))
             throw Error("el documento no tiene hallazgos en el glifo de " + glyph_label(e));
         switch (refusal_of(e.text)) {
         case TextRefusal::flagged:
             throw Error("el texto para el glifo de " + glyph_label(e) + " tiene un carácter corrupto");
+        case TextRefusal::control:
+            throw Error("el texto para el glifo de " + glyph_label(e) +
+                        " tiene un tabulador, un salto de línea u otro control: no se imprime");
         case TextRefusal::too_long:
             throw Error("el texto para el glifo de " + glyph_label(e) + " tiene más de " +
                         std::to_string(kMaxGlyphText) + " caracteres");
         case TextRefusal::none:
             break;
         }
-        checked.emplace_back(font->second, &e);
+        if (guess != guessed.end() && e.text.size() > 1)
+            throw Error("el texto para el glifo de " + glyph_label(e) +
+                        ", que no tiene hallazgos, debe ser un solo carácter");
+        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second});
     }
 
-    for (const auto &[index, e] : checked) {
-        FontRepair &fr = plan.fonts[static_cast<std::size_t>(index)];
-        const auto same = fr.same_glyph.find(e->code);
+    std::set<int> touched;
+    for (const Checked &c : checked) {
+        FontRepair &fr = plan.fonts[static_cast<std::size_t>(c.font)];
+        const GlyphEdit &e = *c.edit;
+        touched.insert(c.font);
+        if (c.guessed) {
+            fr.beyond.erase(e.code);
+            fr.misread.erase(e.code);
+            fr.typed.erase(e.code);
+            if (e.text.empty())
+                continue;
+            fr.beyond[e.code] = e.text;
+            fr.typed.insert(e.code);
+            if (e.text.front() != c.guessed->read)
+                fr.misread[e.code] = std::u32string(1, c.guessed->read);
+            continue;
+        }
+        const auto same = fr.same_glyph.find(e.code);
         const std::vector<unsigned> codes =
-            same == fr.same_glyph.end() ? std::vector<unsigned>{e->code} : same->second;
+            same == fr.same_glyph.end() ? std::vector<unsigned>{e.code} : same->second;
         for (unsigned code : codes) {
-            if (e->text.empty()) {
+            if (e.text.empty()) {
                 fr.mapping.erase(code);
                 fr.sources.erase(code);
             } else {
-                fr.mapping[code] = e->text;
+                fr.mapping[code] = e.text;
                 fr.sources[code] = RepairSource::user;
             }
         }
-        for (std::size_t i : findings_of.at({index, e->code})) {
+        for (std::size_t i : findings_of.at({c.font, e.code})) {
             PlannedFinding &p = plan.findings[i];
-            p.text = e->text;
-            p.source = e->text.empty() ? RepairSource::none : RepairSource::user;
+            p.text = e.text;
+            p.source = e.text.empty() ? RepairSource::none : RepairSource::user;
             p.votes = 0;
             p.agreeing = 0;
             p.isolated = false;
         }
-        // A font left with nothing to write is no change: what it would
-        // name beyond the findings goes with it.
-        if (fr.mapping.empty()) {
+    }
+    // A font left with nothing to write is no change: what it would name
+    // beyond the findings goes with it.
+    for (int index : touched) {
+        FontRepair &fr = plan.fonts[static_cast<std::size_t>(index)];
+        if (!fr.writes()) {
             fr.sources.clear();
             fr.beyond.clear();
             fr.misread.clear();

@@ -13,8 +13,8 @@
 
 namespace orvessa {
 
-// One distinct glyph with findings: a font of the plan and the code that
-// draws it.
+// One distinct glyph with findings, or on request one of a guessed code
+// (RepairPlan::guessed): a font of the plan and the code that draws it.
 struct ReviewGlyph {
     int font = -1;       // into RepairPlan::fonts
     unsigned code = 0;
@@ -26,12 +26,24 @@ struct ReviewGlyph {
     int votes = 0;       // for a recognised text, as PlannedFinding
     int agreeing = 0;
     std::vector<std::size_t> occurrences;  // into RepairPlan::findings, in their order
+    // A guessed code: no findings, no occurrences; its uses and where one
+    // is are in RepairPlan::guessed.
+    bool guessed = false;
 };
 
-// Every glyph of the plan that was found in a font, ordered by font object
-// and code. Findings whose glyph was not found in any font are not in it:
-// no text can be written for them.
-std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan);
+struct ReviewOptions {
+    bool guessed = false;  // the plan's guessed codes too
+};
+
+// Every glyph of the plan that was found in a font, and with
+// options.guessed every guessed code, ordered by font object and code.
+// Findings whose glyph was not found in any font are not in it: no text can
+// be written for them.
+std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan, const ReviewOptions &options = {});
+
+// The guessed code a row without findings stands for. Throws
+// orvessa::Error for a row with findings.
+const GuessedCode &guessed_code(const RepairPlan &plan, const ReviewGlyph &glyph);
 
 // The longest text a person may give one glyph, in characters (a ligature
 // of several letters, an abbreviation).
@@ -41,6 +53,7 @@ enum class TextRefusal {
     none,
     flagged,   // a character the scan flags: the copy would be a finding again
     too_long,  // more than kMaxGlyphText characters
+    control,   // a tab, a line break, DEL or a C1 control: a glyph that prints is none of them
 };
 
 TextRefusal refusal_of(std::u32string_view text);
@@ -55,9 +68,12 @@ struct GlyphEdit {
 
 // Gives every finding of each edited glyph the edit's text, from the source
 // user, and its font's mapping for every code that draws that glyph; an
-// empty text takes the glyph's text away. Throws orvessa::Error, with the
-// plan unchanged, on an edit that names a glyph the plan does not hold or a
-// text that refusal_of refuses.
+// empty text takes the glyph's text away. A guessed code's text is named
+// beyond the findings (FontRepair::beyond and typed), a correction of what
+// MuPDF read (misread) where it differs; it is one character, as the copy's
+// check of such codes takes them. Throws orvessa::Error, with the plan
+// unchanged, on an edit that names a glyph the plan does not hold, a text
+// that refusal_of refuses, or a guessed code's text of several characters.
 void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits);
 
 } // namespace orvessa

@@ -116,6 +116,42 @@ struct LoadedFont {
     const FontFacts *facts;
 };
 
+// Whether a glyph drawn by op shows, and whether it puts ink.
+struct Shown {
+    bool visible = true;
+    bool ink = true;
+    bool direct = false;  // a Type 3 procedure MuPDF runs onto the page (Type3Use)
+};
+
+Shown shown(fz_context *ctx, const LoadedFont &font, fz_font *handle, const DrawOp &op)
+{
+    Shown s;
+    s.visible = op.mode != DrawOp::TextMode::invisible && op.mode != DrawOp::TextMode::clip;
+    // The program's own outline says it best; MuPDF's bounds of a blank
+    // glyph can be the font's.
+    const FontProgram *program = font.facts->program ? &*font.facts->program : nullptr;
+    if (font.facts->kind == FontFacts::Kind::type3) {
+        const Type3Use t3 = type3_use(ctx, handle, op.gid);
+        s.ink = t3.paints;
+        s.direct = t3.direct;
+        s.visible = s.visible || (t3.direct && op.mode == DrawOp::TextMode::invisible);
+    } else if (program && op.gid >= 0 && static_cast<std::size_t>(op.gid) < program->glyphs.size()) {
+        s.ink = program->glyphs[static_cast<std::size_t>(op.gid)].has_ink;
+    } else {
+        s.ink = !fz_is_empty_rect(glyph_bounds(ctx, handle, op.gid));
+    }
+    return s;
+}
+
+std::optional<Box> ink_on_page(fz_context *ctx, fz_font *handle, const DrawOp &op)
+{
+    const fz_rect r =
+        glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
+    if (fz_is_infinite_rect(r) || fz_is_empty_rect(r))
+        return std::nullopt;
+    return Box{r.x0, r.y0, r.x1, r.y1};
+}
+
 PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const LoadedFont &font, fz_font *handle,
                    double units_per_em, const Finding &f)
 {
@@ -126,27 +162,15 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     g.cid = static_cast<unsigned>(op.cid);
     g.gid = op.gid;
     g.codes = codes_for_cid(font.desc, *font.facts, g.cid);
-    g.visible = op.mode != DrawOp::TextMode::invisible && op.mode != DrawOp::TextMode::clip;
-    // The program's own outline says it best; MuPDF's bounds of a blank
-    // glyph can be the font's.
-    const FontProgram *program = font.facts->program ? &*font.facts->program : nullptr;
-    const fz_rect bounds = glyph_bounds(ctx, handle, op.gid);
     // The em on the page: the height the text matrix gives a text unit.
     const double em = std::hypot(op.m[2], op.m[3]) * units_per_em;
     const fz_rect on_page =
         glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
     g.ink_em = ink_in_ems(on_page, op, em);
-    if (!fz_is_infinite_rect(on_page) && !fz_is_empty_rect(on_page))
-        g.ink_box = Box{on_page.x0, on_page.y0, on_page.x1, on_page.y1};
-    if (font.facts->kind == FontFacts::Kind::type3) {
-        const Type3Use t3 = type3_use(ctx, handle, op.gid);
-        g.ink = t3.paints;
-        g.visible = g.visible || (t3.direct && op.mode == DrawOp::TextMode::invisible);
-    } else if (program && op.gid >= 0 && static_cast<std::size_t>(op.gid) < program->glyphs.size()) {
-        g.ink = program->glyphs[static_cast<std::size_t>(op.gid)].has_ink;
-    } else {
-        g.ink = !fz_is_empty_rect(bounds);
-    }
+    g.ink_box = ink_on_page(ctx, handle, op);
+    const Shown s = shown(ctx, font, handle, op);
+    g.visible = s.visible;
+    g.ink = s.ink;
     g.width_em = em > 0 ? (f.bbox.x1 - f.bbox.x0) / em : 0;
     const auto k = static_cast<std::size_t>(op_index);
     g.between = k > 0 && k + 1 < r.draw.ops.size() && follows_on_line(r.draw.ops[k - 1], op) &&
@@ -192,26 +216,36 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
     const PageReading r = read_page(ctx, doc, index, Reading::glyphs);
     PageGlyphs out;
 
-    // Glyphs whose readable text is MuPDF's guess, by font and code.
-    std::map<std::pair<int, int>, bool> guess;
+    // How the glyph of each font and code shows, where MuPDF's text for it
+    // is a guess of its own; nothing where it is not.
+    std::map<std::pair<int, int>, std::optional<Shown>> guess;
     std::vector<GuessedGlyph> guessed;
     std::vector<double> sizes;
     std::vector<PenPosition> pens;
     for (const DrawOp &op : r.draw.ops) {
         if (op.kind != DrawOp::Kind::glyph || op.font < 0 || is_garbage_char(static_cast<char32_t>(op.ucs)))
             continue;
-        const auto font = by_handle.find(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
+        const void *handle = r.draw.fonts[static_cast<std::size_t>(op.font)].handle;
+        const auto font = by_handle.find(handle);
         if (font == by_handle.end())
             continue;
-        const auto [it, fresh] = guess.try_emplace({font->second.num, op.cid}, false);
-        if (fresh)
-            it->second = text_is_guess(font->second.desc, *font->second.facts, static_cast<unsigned>(op.cid));
+        auto *font_handle = static_cast<fz_font *>(const_cast<void *>(handle));
+        const auto [it, fresh] = guess.try_emplace({font->second.num, op.cid});
+        if (fresh && text_is_guess(font->second.desc, *font->second.facts, static_cast<unsigned>(op.cid)))
+            it->second = shown(ctx, font->second, font_handle, op);
         if (!it->second)
             continue;
         GuessedGlyph g;
         g.font = font->second.num;
         g.cid = static_cast<unsigned>(op.cid);
+        g.gid = op.gid;
+        g.read = static_cast<char32_t>(op.ucs);
         g.pen = PenPosition{op.m[4], op.m[5]};
+        const bool visible = (op.mode != DrawOp::TextMode::invisible && op.mode != DrawOp::TextMode::clip) ||
+                             (it->second->direct && op.mode == DrawOp::TextMode::invisible);
+        g.prints = it->second->ink && visible;
+        if (fresh)
+            g.ink_box = ink_on_page(ctx, font_handle, op);
         guessed.push_back(g);
         sizes.push_back(std::hypot(op.m[2], op.m[3]));
         pens.push_back(g.pen);

@@ -50,9 +50,15 @@ private:
 struct GuessedGlyph {
     int font = 0;       // object number of the font dictionary
     unsigned cid = 0;
+    int gid = -1;
+    char32_t read = 0;  // what MuPDF reads for it
     PenPosition pen;
     Box box;            // its char's, as Finding::bbox
     double width_em = 0;
+    bool prints = false;  // drawn visibly, and its glyph puts ink
+    // Where it puts ink on the page, for the first use of its code on the
+    // page only.
+    std::optional<Box> ink_box = std::nullopt;
 };
 
 struct PageGlyphs {

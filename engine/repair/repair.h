@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,29 @@ struct FontRepair {
     // Where several codes select one finding's glyph: the code its findings
     // carry (PlannedFinding::code) -> all of them, that one included.
     std::map<unsigned, std::vector<unsigned>> same_glyph;
+    // Of the codes in beyond, those whose text a person typed for a guessed
+    // code (RepairPlan::guessed, glyph_review.h).
+    std::set<unsigned> typed;
+
+    // Whether the copy rewrites this font's ToUnicode.
+    bool writes() const { return !mapping.empty() || !typed.empty(); }
+};
+
+// A code of a font with findings that is no finding but whose text is
+// MuPDF's guess alone: the font's ToUnicode says nothing of it and no exact
+// source knows it (a Type 3 font whose glyphs are named by number, read as
+// the ASCII of its code). Its glyph prints; what it reads as tells nothing.
+struct GuessedCode {
+    int font = -1;  // into RepairPlan::fonts
+    unsigned code = 0;
+    char32_t read = 0;  // what MuPDF reads for it
+    int uses = 0;       // on the pages with findings, the only ones the plan reads
+    int pages = 0;
+    // One use, the first: its page, its char's box (as Finding::bbox) and
+    // its ink there.
+    int page = 0;
+    Box box;
+    std::optional<Box> ink;
 };
 
 struct RepairPlan {
@@ -90,6 +114,7 @@ struct RepairPlan {
     // Recognition ran out of its share of the time limit: the glyphs it had
     // not read stay unread, and the exact sources' texts are written.
     bool recognition_stopped = false;
+    std::vector<GuessedCode> guessed;      // by font object and code
 
     int printed() const;     // findings whose glyph prints
     int repairable() const;  // findings the repair will give a text
@@ -137,6 +162,7 @@ struct RepairReport {
     // Pages whose /ActualText of corrupt characters stayed for the same reason.
     std::vector<int> actual_text_pages_left{};
     bool recognition_stopped = false;  // as the plan says
+    int corrected_by_user = 0;  // of those, glyphs of the codes a person typed (FontRepair::typed)
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan

@@ -30,18 +30,20 @@ struct Corrected {
 
 } // namespace
 
-std::set<Correction> corrections_of(const RepairPlan &plan)
+Corrections corrections_of(const RepairPlan &plan)
 {
-    std::set<Correction> out;
+    Corrections out;
     for (const FontRepair &f : plan.fonts)
-        for (const auto &[code, read] : f.misread)
-            out.emplace(static_cast<int>(code), static_cast<int>(read.front()),
-                        static_cast<int>(f.beyond.at(code).front()));
+        if (f.writes())
+            for (const auto &[code, read] : f.misread)
+                out.emplace(Correction{static_cast<int>(code), static_cast<int>(read.front()),
+                                       static_cast<int>(f.beyond.at(code).front())},
+                            f.typed.contains(code));
     return out;
 }
 
 RepairPageCheck check_repaired_page(const PageReading &before, const PageReading &after,
-                                    const PlannedOnPage &planned, const std::set<Correction> &corrections)
+                                    const PlannedOnPage &planned, const Corrections &corrections)
 {
     RepairPageCheck c;
     std::vector<Corrected> corrected;
@@ -60,9 +62,11 @@ RepairPageCheck check_repaired_page(const PageReading &before, const PageReading
             break;
         }
         DrawOp p = x[i], q = y[j];
-        if (p.kind == DrawOp::Kind::glyph && q.kind == DrawOp::Kind::glyph && p.ucs != q.ucs &&
-            p.cid == q.cid && corrections.contains({p.cid, p.ucs, q.ucs}))
-            corrected.push_back({{p.m[4], p.m[5]}, p.ucs, q.ucs});
+        if (p.kind == DrawOp::Kind::glyph && q.kind == DrawOp::Kind::glyph && p.ucs != q.ucs && p.cid == q.cid)
+            if (const auto k = corrections.find({p.cid, p.ucs, q.ucs}); k != corrections.end()) {
+                corrected.push_back({{p.m[4], p.m[5]}, p.ucs, q.ucs});
+                c.corrected_by_user += k->second;
+            }
         p.ucs = q.ucs = 0;
         if (!same_op(before.draw, p, after.draw, q)) {
             c.drawn_alike = false;

@@ -6,7 +6,7 @@
 #include "page_text.h"
 #include "repair.h"
 
-#include <set>
+#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -14,9 +14,11 @@
 namespace orvessa {
 
 // A code that the plan corrects beyond the findings: its cid, what MuPDF
-// read for it, what the copy reads (one character each).
+// read for it, what the copy reads (one character each); with whether a
+// person typed it.
 using Correction = std::tuple<int, int, int>;
-std::set<Correction> corrections_of(const RepairPlan &plan);
+using Corrections = std::map<Correction, bool>;
+Corrections corrections_of(const RepairPlan &plan);
 
 using PlannedOnPage = std::vector<std::pair<const Finding *, const PlannedFinding *>>;
 
@@ -25,6 +27,7 @@ struct RepairPageCheck {
     bool others_alike = false;
     std::vector<bool> reads_as_planned;  // by finding of the page
     int corrected = 0;                   // glyphs outside the findings that a correction reads anew
+    int corrected_by_user = 0;           // of those, a typed correction's
 };
 
 // The copy's page against the original's: the same drawing, glyph for
@@ -32,6 +35,6 @@ struct RepairPageCheck {
 // other character the same, in value and place, but the glyphs whose
 // reading is one of the corrections, which must read as it says.
 RepairPageCheck check_repaired_page(const PageReading &before, const PageReading &after,
-                                    const PlannedOnPage &planned, const std::set<Correction> &corrections);
+                                    const PlannedOnPage &planned, const Corrections &corrections);
 
 } // namespace orvessa

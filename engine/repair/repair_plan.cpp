@@ -130,6 +130,52 @@ void add_guessed(const std::vector<int> &pages, const std::vector<PageGlyphs> &r
         }
 }
 
+// The codes of the fonts with findings whose glyphs print but whose text
+// is MuPDF's guess and no exact source's, with one use of each.
+std::vector<GuessedCode> guessed_codes(const std::vector<int> &pages, const std::vector<PageGlyphs> &read,
+                                       const std::map<int, int> &font_index,
+                                       const std::map<GlyphKey, std::vector<std::size_t>> &uses,
+                                       const FactsCache &facts)
+{
+    std::map<std::pair<int, unsigned>, GuessedCode> by_key;  // by font object and code
+    std::map<std::pair<int, unsigned>, std::set<int>> pages_of;
+    std::map<std::pair<int, unsigned>, bool> known;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        for (const GuessedGlyph &g : read[i].guessed) {
+            const auto font = font_index.find(g.font);
+            if (!g.prints || font == font_index.end() || uses.count({g.font, g.cid}))
+                continue;
+            const std::pair key{g.font, g.cid};
+            const auto [k, fresh_key] = known.try_emplace(key, false);
+            if (fresh_key) {
+                const FontFacts &f = facts.at(g.font);
+                k->second = f.kind == FontFacts::Kind::composite ||
+                            exact_text(f, g.cid, g.gid, 0).source != RepairSource::none;
+            }
+            if (k->second)
+                continue;
+            auto [it, fresh] = by_key.try_emplace(key);
+            GuessedCode &c = it->second;
+            if (fresh) {
+                c.font = font->second;
+                c.code = g.cid;
+                c.read = g.read;
+                c.page = pages[i];
+                c.box = g.box;
+            }
+            if (!c.ink && c.page == pages[i] && g.ink_box)
+                c.ink = g.ink_box;
+            ++c.uses;
+            pages_of[key].insert(pages[i]);
+        }
+    std::vector<GuessedCode> out;
+    for (auto &[key, c] : by_key) {
+        c.pages = static_cast<int>(pages_of[key].size());
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 } // namespace
 
 RepairPlan plan_repair(const std::string &path, const Findings &findings, const RepairOptions &options)
@@ -321,10 +367,15 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
             plan.findings[i].source = RepairSource::none;
         }
 
+    plan.guessed = guessed_codes(pages, read, font_index, uses, facts);
+    std::set<int> with_guessed;
+    for (const GuessedCode &g : plan.guessed)
+        with_guessed.insert(g.font);
     // Fonts with nothing to write are no change; the others say all they
-    // know.
-    for (FontRepair &f : plan.fonts) {
-        if (f.mapping.empty()) {
+    // know, and so do those a person may yet give a text.
+    for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
+        FontRepair &f = plan.fonts[i];
+        if (f.mapping.empty() && !with_guessed.contains(static_cast<int>(i))) {
             f.sources.clear();
         } else {
             BeyondFindings b = beyond_findings(facts.at(f.object), f.mapping);

@@ -34,8 +34,12 @@ RepairPlan without(const RepairPlan &plan, const Left &left)
 {
     RepairPlan out = plan;
     for (FontRepair &f : out.fonts)
-        if (left.fonts.contains(f.object))
-            f = FontRepair{f.object, f.name, {}, {}, {}, {}};
+        if (left.fonts.contains(f.object)) {
+            FontRepair unchanged;
+            unchanged.object = f.object;
+            unchanged.name = f.name;
+            f = std::move(unchanged);
+        }
     std::erase_if(out.actual_text_pages, [&](int p) { return left.pages.contains(p); });
     for (PlannedFinding &p : out.findings) {
         const bool font_out = p.font >= 0 && left.fonts.contains(out.fonts[static_cast<std::size_t>(p.font)].object);
@@ -53,7 +57,7 @@ Left suspects(const std::string &path, const RepairPlan &plan, const std::vector
 {
     std::set<int> changed;
     for (const FontRepair &f : plan.fonts)
-        if (!f.mapping.empty())
+        if (f.writes())
             changed.insert(f.object);
     Left s;
     const mu::Context ctx(limits);

@@ -84,7 +84,7 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
     const int pages = mu::call(ctx, pdf_count_pages, doc.get());
     RepairReport report;
     for (const FontRepair &f : plan.fonts) {
-        if (f.mapping.empty())
+        if (!f.writes())
             continue;
         rewrite_font(ctx, doc.get(), f);
         ++report.fonts_changed;
@@ -99,13 +99,18 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
     pdf_write_options opts = pdf_default_write_options;
     std::optional<PendingFile> written;
     std::string change;
-    for (const FontRepair &f : plan.fonts)
-        for (const auto &[code, text] : f.mapping) {
+    for (const FontRepair &f : plan.fonts) {
+        const auto add = [&](unsigned code, const std::u32string &text) {
             change += std::to_string(f.object) + " " + std::to_string(code);
             for (const char32_t c : text)
                 change += " " + std::to_string(static_cast<unsigned>(c));
             change += "\n";
-        }
+        };
+        for (const auto &[code, text] : f.mapping)
+            add(code, text);
+        for (unsigned code : f.typed)
+            add(code, f.beyond.at(code));
+    }
     for (const int page : plan.actual_text_pages)
         change += "actual " + std::to_string(page) + "\n";
     if (!doc->repair_attempted) {
@@ -148,7 +153,7 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
         by_page[static_cast<std::size_t>(p - 1)].push_back({&plan.findings[i].finding, &plan.findings[i]});
         index_of[static_cast<std::size_t>(p - 1)].push_back(i);
     }
-    const std::set<Correction> corrections = corrections_of(plan);
+    const Corrections corrections = corrections_of(plan);
     std::vector<std::optional<RepairPageCheck>> checked(static_cast<std::size_t>(pages));
     std::vector<std::pair<PageReading, PageReading>> readings(static_cast<std::size_t>(page_workers(pages)));
     std::atomic<int> done{0};
@@ -194,7 +199,7 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
                                 });
 
     const bool spoiled = std::any_of(plan.fonts.begin(), plan.fonts.end(), [&](const FontRepair &f) {
-        return f.object == options.spoiling_font && !f.mapping.empty();
+        return f.object == options.spoiling_font && f.writes();
     });
     std::vector<bool> reads(plan.findings.size(), false);
     for (std::size_t p = 0; p < checked.size(); ++p) {
@@ -204,6 +209,7 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
             continue;
         }
         report.corrected_beyond_findings += c.corrected;
+        report.corrected_by_user += c.corrected_by_user;
         for (std::size_t k = 0; k < index_of[p].size(); ++k)
             reads[index_of[p][k]] = c.reads_as_planned[k];
     }

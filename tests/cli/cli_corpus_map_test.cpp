@@ -31,7 +31,10 @@ int corrupt_chars(const std::u32string &text)
 
 // Polish small print in a Type 3 font whose glyphs are named by number: the
 // scan flags the control codes of its heading, its body's letters and its
-// word gaps, and their texts come from recognition and from the map.
+// word gaps, and their texts come from recognition and from the map. Its
+// other codes read as the ASCII of their numbers ("danych" as "dan !"), and
+// the heading's N and T as a tab and a carriage return: the map's guessed
+// rows type them.
 TEST(CliCorpusMap, ThePolishSmallPrintOfTest3362ReadsAsTypedAndDrawsAsBefore)
 {
     const fs::path original = fs::path(ORVESSA_CORPUS) / "pymupdf-test_3362.pdf";
@@ -50,34 +53,59 @@ TEST(CliCorpusMap, ThePolishSmallPrintOfTest3362ReadsAsTypedAndDrawsAsBefore)
     EXPECT_EQ(r["repaired"].number(), findings);
     EXPECT_EQ(r["left"].number(), 0);
     EXPECT_GT(r["by_source"]["user"].number(), 0);
+    EXPECT_GT(r["corrected_by_user"].number(), 0);
+    EXPECT_EQ(r["corrected_by_user"].number(), r["corrected_beyond_findings"].number());
 
     const std::string copy = dir.file("pymupdf-test_3362_fixed.pdf");
     std::string error;
     EXPECT_EQ(reader::pages_drawn_otherwise(in, copy, 2, error), std::vector<int>{}) << error;
 
-    // Words whose every glyph the map gives a text. Readers make blanks up
-    // from gaps, or not, so they are set aside; MuPDF reads the word gaps
-    // the map types.
-    const std::u32string words[] = {U"1.Administratorem", U"OSOBOWYCH", U"OŚWIADCZE"};
+    // Phrases of the page, as it prints them. Readers make blanks up from
+    // gaps, or not, so they are set aside; MuPDF reads the word gaps the map
+    // types. Every glyph of this font is a text unit wide, and PDFBox drops
+    // the second of two like letters drawn that close, as it drops a bold
+    // drawn twice: it reads "Hestii" as "Hesti".
+    const struct {
+        std::u32string text;
+        bool pdfbox;
+    } phrases[] = {
+        {U"OŚWIADCZENIE ADMINISTRATORA DANYCH OSOBOWYCH", true},
+        {U"1. Administratorem danych osobowych jest Sopockie Towarzystwo Ubezpieczeń ERGO Hestia S.A.", true},
+        {U"na adres ul. Hestii 1, 81-731 Sopot", false},
+        {U"wyznaczył Inspektora Ochrony Danych, z którym można się kontaktować", true},
+        {U"adresu mailowego: iod@ergohestia.pl;", true},
+        {U"objęcia ochroną ubezpieczeniową – w tych celach", true},
+        {U"Panią/Panem umowy. Dla przykładu,", true},
+        {U"kontakt z całodobową infolinią: +48 801 107 107 lub +48", true},
+        {U"In case of an insurance event please contact the Emergency [Alarm] Centre", true},
+    };
+    const auto without_blanks = [](const std::u32string &s) {
+        std::u32string out;
+        for (char32_t c : s)
+            if (c != U' ' && c != U'\n')
+                out.push_back(c);
+        return out;
+    };
     const auto texts = readers::read_all({in, copy}, dir.path());
     for (const auto &[reader, text] : texts) {
         SCOPED_TRACE(readers::reader_name(reader));
         ASSERT_TRUE(text.at(0).read && text.at(1).read) << text.at(0).error << text.at(1).error;
-        const auto joined = [](const std::vector<std::u32string> &pages, bool blanks) {
+        const auto joined = [](const std::vector<std::u32string> &pages) {
             std::u32string s;
             for (const std::u32string &page : pages)
-                for (char32_t c : page)
-                    if (blanks || (c != U' ' && c != U'\n'))
-                        s.push_back(c);
+                s += page;
             return s;
         };
-        EXPECT_GT(corrupt_chars(joined(text.at(0).pages, true)), 0);
-        const std::u32string now = joined(text.at(1).pages, false);
+        EXPECT_GT(corrupt_chars(joined(text.at(0).pages)), 0);
+        const std::u32string now = joined(text.at(1).pages);
         EXPECT_EQ(corrupt_chars(now), 0);
-        for (const std::u32string &w : words)
-            EXPECT_NE(now.find(w), std::u32string::npos) << cli::utf8(w);
-        if (reader == readers::Reader::mupdf) {
-            EXPECT_NE(joined(text.at(1).pages, true).find(U"1. Administratorem "), std::u32string::npos);
+        for (const auto &p : phrases) {
+            if (reader == readers::Reader::pdfbox && !p.pdfbox)
+                continue;
+            EXPECT_NE(without_blanks(now).find(without_blanks(p.text)), std::u32string::npos) << cli::utf8(p.text);
+            if (reader == readers::Reader::mupdf) {
+                EXPECT_NE(now.find(p.text), std::u32string::npos) << cli::utf8(p.text);
+            }
         }
     }
 }

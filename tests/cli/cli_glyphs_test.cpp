@@ -177,9 +177,15 @@ struct Prose {
     FontFixture fixture;
     std::map<std::string, std::u32string> truth;  // code as the command writes it -> its letter
 
-    Prose()
+    // guessed: in a Type 3 font whose codes run from 28, so that its first
+    // four glyphs are C0 controls, the others the ASCII MuPDF reads them as.
+    explicit Prose(bool guessed = false)
     {
         FontFixtureOptions o;
+        if (guessed) {
+            o.kind = FontKind::type3;
+            o.first_type3_code = 28;
+        }
         o.pages = {{U"Dos palabras cortas"}};
         fixture = make_font_fixture(o);
         write_file(path, fixture.bytes);
@@ -187,9 +193,12 @@ struct Prose {
             truth[cli::glyph_code_text(static_cast<unsigned>(g.code))] = g.text;
     }
 
-    std::vector<Json> glyphs() const
+    std::vector<Json> glyphs(const std::vector<std::string> &options = {}) const
     {
-        const CliRun run = run_cli({"glyphs", "--json", "prosa.pdf"}, {dir.path(), {}});
+        std::vector<std::string> args = {"glyphs", "--json"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("prosa.pdf");
+        const CliRun run = run_cli(args, {dir.path(), {}});
         EXPECT_EQ(run.exit_code, 1) << run.err;
         return json_lines(run);
     }
@@ -253,6 +262,68 @@ TEST(CliRepairMap, TheCopyReadsTheTypedTextsAndDrawsAsBefore)
     EXPECT_NE(text.out.find(", " + std::to_string(edited) + " de ellos a mano, "), std::string::npos) << text.out;
 }
 
+// The codes whose reading is MuPDF's guess: rows of their own on request,
+// whose texts the map gives the copy.
+TEST(CliRepairMap, GuessedCodesAreListedOnRequestAndTheMapTypesThem)
+{
+    const Prose p(true);
+    const std::vector<Json> plain = p.glyphs();
+    const std::vector<Json> all = p.glyphs({"--guessed", "--images", "glifos"});
+    ASSERT_EQ(plain.size(), 4u);  // D, o, s and the word gap
+    ASSERT_EQ(all.size(), p.truth.size());
+    std::vector<std::string> guessed_keys = kGlyphKeys;
+    guessed_keys.push_back("guessed");
+    int corrected = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Json &j = all[i];
+        SCOPED_TRACE(j["code"].str());
+        if (i < plain.size()) {
+            EXPECT_EQ(j.keys, kGlyphKeys);
+            EXPECT_EQ(j["code"].str(), plain[i]["code"].str());
+            continue;
+        }
+        EXPECT_EQ(j.keys, guessed_keys);
+        EXPECT_EQ(j["findings"].text, "0");
+        EXPECT_TRUE(j["guessed"].boolean);
+        EXPECT_TRUE(j["prints"].boolean);
+        EXPECT_EQ(j["text"].str(), "");
+        EXPECT_LT(decode_png(p.dir.file("glifos/" + j["font"].text + "-" + j["code"].str() + ".png")).darkest(), 64);
+        for (char32_t c : std::u32string(U"Dos palabras cortas"))
+            corrected += std::u32string(1, c) == p.truth.at(j["code"].str());
+    }
+    // What MuPDF reads, a blank by its code.
+    const std::string f = all.front()["font"].text;
+    const std::string text = run_cli({"glyphs", "--guessed", "prosa.pdf"}, {p.dir.path(), {}}).out;
+    EXPECT_NE(text.find("prosa.pdf: fuente " + f + ", código 0021: sin símbolos, se lee «!» como MuPDF adivina, "
+                        "en 1 página(s), sin texto (sin fuente fiable)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("código 0020: sin símbolos, se lee U+0020 como MuPDF adivina"), std::string::npos) << text;
+
+    write_file(p.dir.file("mapa.jsonl"), p.map(all, [](const std::u32string &letter) { return letter; }));
+    const CliRun run = run_cli({"repair", "--json", "--map", "mapa.jsonl", "prosa.pdf"}, {p.dir.path(), {}});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(run.out_lines().size(), 1u) << run.out << run.err;
+    const Json r = parse_json(run.out_lines()[0]);
+    EXPECT_EQ(r["corrected_beyond_findings"].number(), corrected);
+    EXPECT_EQ(r["corrected_by_user"].number(), corrected);
+    const std::string copy = p.dir.file("prosa_fixed.pdf");
+    std::string error;
+    EXPECT_EQ(reader::page_letters(copy, 1, error), U"Dospalabrascortas") << error;
+    EXPECT_EQ(reader::pages_drawn_otherwise(p.path, copy, 1, error), std::vector<int>{}) << error;
+
+    // Such a code takes one character, on the map's line.
+    fs::remove(copy);
+    write_file(p.dir.file("mapa.jsonl"), p.map(all, [](const std::u32string &letter) {
+        return letter == U"l" ? U"ll" : letter;
+    }));
+    const CliRun two = run_cli({"repair", "--map", "mapa.jsonl", "prosa.pdf"}, {p.dir.path(), {}});
+    EXPECT_EQ(two.exit_code, 2);
+    EXPECT_NE(two.err.find("no tiene símbolos corruptos y su texto debe ser un solo carácter"), std::string::npos)
+        << two.err;
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 TEST(CliRepairMap, LinesLeftAsTheCommandWroteThemChangeNothing)
 {
     Prose p;
@@ -307,6 +378,8 @@ TEST(CliRepairMap, ABadMapNamesItsLineAndWritesNoCopy)
          "línea 1: el texto tiene un carácter corrupto, U+E000"},
         {"a control", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"\\u0007\"}\n",
          "línea 1: el texto tiene un carácter corrupto, U+0007"},
+        {"a tab", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"\\t\"}\n",
+         "línea 1: el texto tiene un tabulador, un salto de línea u otro control, que no se imprime"},
         {"nine letters", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"abcdefghi\"}\n",
          "línea 1: el texto tiene 9 caracteres; un glifo puede tener 8 como mucho"},
         {"a font the document lacks", good + "\n{\"font\":99999,\"code\":\"00B7\",\"text\":\"o\"}\n",

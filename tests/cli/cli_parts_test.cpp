@@ -87,6 +87,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         std::vector<std::string> paths{};
         std::string error{};
         std::string map{}, images{};
+        bool guessed = false;
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -107,6 +108,8 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"glyphs", "--json", "--images", "g", "a.pdf"}, Kind::run, Command::glyphs, true, false, {"a.pdf"}, {}, {}, "g"},
         {{"glyphs", "--images=g", "--", "--map"}, Kind::run, Command::glyphs, false, false, {"--map"}, {}, {}, "g"},
         {{"glyphs", "a.pdf"}, Kind::run, Command::glyphs, false, false, {"a.pdf"}},
+        {{"glyphs", "a.pdf", "--guessed"}, Kind::run, Command::glyphs, false, false, {"a.pdf"}, {}, {}, {}, true},
+        {{"repair", "--guessed", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--guessed solo vale para glyphs"},
         {{"scan", "--map", "m.jsonl", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo vale para repair"},
         {{"glyphs", "--map=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo vale para repair"},
         {{"repair", "--images", "g", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--images solo vale para glyphs"},
@@ -131,6 +134,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.paths, c.paths);
         EXPECT_EQ(p.options.map, c.map);
         EXPECT_EQ(p.options.images, c.images);
+        EXPECT_EQ(p.options.guessed, c.guessed);
     }
 }
 

@@ -79,10 +79,10 @@ Json repair_json(const CliRun &run)
     }
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
-                                                "fonts_changed", "corrected_beyond_findings", "fonts_left",
-                                                "recognition_stopped"}));
+                                                "fonts_changed", "corrected_beyond_findings",
+                                                "corrected_by_user", "fonts_left", "recognition_stopped"}));
     EXPECT_EQ(j["fonts_left"].type, Json::Type::array);
-    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings"})
+    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings", "corrected_by_user"})
         EXPECT_EQ(j[key].type, Json::Type::number) << key;
     EXPECT_EQ(j["by_source"].keys, kSourceKeys);
     for (const Json &n : j["by_source"].items)
@@ -107,7 +107,7 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
                          "\"recognised\":0,\"user\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0,"
-                         "\"fonts_left\":[],\"recognition_stopped\":false}\n");
+                         "\"corrected_by_user\":0,\"fonts_left\":[],\"recognition_stopped\":false}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.
@@ -182,6 +182,7 @@ TEST(CliRepair, CharactersCorrectedBeyondTheFindingsAreCountedApart)
     const Json j = repair_json(run);
     EXPECT_EQ(j["repaired"].text, "2");
     EXPECT_EQ(j["corrected_beyond_findings"].text, "2");
+    EXPECT_EQ(j["corrected_by_user"].text, "0");
     const CliRun text = run_cli({"repair", "dingbats.pdf"}, {dir.path(), {}});
     EXPECT_EQ(text.out, "dingbats.pdf: 2 símbolo(s) reparado(s) en 1 fuente(s), 2 caracteres corregidos más allá de "
                         "los hallazgos  →  dingbats_fixed.pdf\n");

@@ -109,8 +109,9 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
     // What MuPDF read for each corrected code, and what it now reads.
     std::set<std::pair<int, int>> corrections;
     for (const FontRepair &f : plan.fonts)
-        for (const auto &[code, read] : f.misread)
-            corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
+        if (f.writes())
+            for (const auto &[code, read] : f.misread)
+                corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
     c.allowance = readers::repair_allowance(plan, *chars_a, *chars_b);
     readers::count_drawn_findings(path, c.allowance);
 

@@ -34,7 +34,7 @@ FontFixture make_font_fixture(const FontFixtureOptions &o)
     DocumentFont font;
     font.file = o.font_file;
     font.kind = o.kind;
-    font.type3 = Type3Style{Type3Procs::d1, o.named};
+    font.type3 = Type3Style{Type3Procs::d1, o.named, o.first_type3_code};
     font.keep_cmap = o.keep_cmap;
     const auto next_private = std::make_shared<char32_t>(0xE000);
     font.to_unicode = [&o, is_readable, next_private](const FontGlyph &g) -> std::optional<std::u32string> {

@@ -39,6 +39,8 @@ struct FontFixtureOptions {
     // Characters whose codes the ToUnicode maps to nothing (<>), as a
     // producer that gives a word's text whole to another glyph writes them.
     std::u32string silent = U"";
+    // A Type 3 font's first code (Type3Style::first_code).
+    int first_type3_code = 0;
 };
 
 struct PlacedGlyph {

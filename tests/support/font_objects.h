@@ -28,6 +28,9 @@ enum class Type3Procs {
 struct Type3Style {
     Type3Procs procs = Type3Procs::d1;
     bool named = false;  // glyphs named by their text (uniXXXX, f_i), not g12
+    // The first glyph's code, the others' following on through 32..126,
+    // which MuPDF reads as ASCII; 0: from 1, past that range.
+    int first_code = 0;
 };
 
 // The dictionary of a Type0 font with Identity-H over program as a

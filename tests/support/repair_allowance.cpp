@@ -11,9 +11,11 @@ Allowance repair_allowance(const RepairPlan &plan, const std::vector<std::vector
                            const std::vector<std::vector<reader::Char>> &copy)
 {
     std::set<int> named;
+    // A font the copy does not rewrite names nothing.
     for (const FontRepair &f : plan.fonts)
-        for (const auto &[code, text] : f.beyond)
-            named.insert(static_cast<int>(text.front()));
+        if (f.writes())
+            for (const auto &[code, text] : f.beyond)
+                named.insert(static_cast<int>(text.front()));
     Allowance a = clean_allowance({}, original);
     for (const PlannedFinding &f : plan.findings) {
         if (f.finding.page < 1 || f.finding.page > static_cast<int>(a.pages.size()))

@@ -12,17 +12,18 @@ namespace {
 
 // Codes: the glyph id itself for a CID font, one byte in order of first use
 // for Type 3, outside 32..126, which MuPDF reads as ASCII in a Type 3 font
-// whose glyph names say nothing.
+// whose glyph names say nothing, unless the font starts them elsewhere.
 class Codes {
 public:
-    explicit Codes(FontKind kind) : kind_(kind) {}
+    Codes(FontKind kind, int first) : kind_(kind), first_(first) {}
 
     int code(const SetGlyph &g)
     {
         int c = g.gid;
         if (kind_ == FontKind::type3) {
             const int n = static_cast<int>(of_gid_.size());
-            c = of_gid_.try_emplace(g.gid, n < 31 ? n + 1 : n - 31 + 127).first->second;
+            const int next = first_ > 0 ? first_ + n : n < 31 ? n + 1 : n - 31 + 127;
+            c = of_gid_.try_emplace(g.gid, next).first->second;
             if (c > 255)
                 throw std::invalid_argument("too many glyphs for a Type 3 font");
         }
@@ -34,6 +35,7 @@ public:
 
 private:
     FontKind kind_;
+    int first_;
     std::map<int, int> of_gid_;
     FontCodes used_;
 };
@@ -83,7 +85,7 @@ TypesetPdf typeset_pdf(const TypesetDocument &doc)
     for (const DocumentFont &f : doc.fonts) {
         faces.push_back(std::make_unique<OutlineFace>(f.file));
         face_of.push_back(faces.back().get());
-        codes.emplace_back(f.kind);
+        codes.emplace_back(f.kind, f.type3.first_code);
     }
     TypesetPdf out;
     out.lines = typeset(face_of, doc.paragraphs, doc.frame);

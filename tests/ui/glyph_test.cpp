@@ -278,7 +278,7 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
 void GlyphTest::order_and_filters()
 {
     RepairPlan plan;
-    plan.fonts.push_back(FontRepair{7, "F", {}, {}, {}, {}, {}});
+    plan.fonts.push_back(FontRepair{7, "F", {}, {}, {}, {}, {}, {}});
     const auto add = [&](unsigned code, int count, GlyphUse use, RepairSource source, std::u32string text) {
         for (int i = 0; i < count; ++i) {
             PlannedFinding p;
@@ -372,6 +372,8 @@ void GlyphTest::refused_texts_data()
     QTest::newRow("replacement character") << QStringLiteral("o\uFFFD")
                                            << QStringLiteral("Rechazado: U+FFFD es un símbolo corrupto");
     QTest::newRow("private use") << QStringLiteral("\uE001") << QStringLiteral("Rechazado: U+E001 es un símbolo corrupto");
+    QTest::newRow("a tab") << QStringLiteral("a\tb")
+                           << QStringLiteral("Rechazado: un tabulador, un salto de línea u otro control no se imprime");
     QTest::newRow("nine characters") << QStringLiteral("abcdefghi") << QStringLiteral("Rechazado: más de 8 caracteres");
 }
 

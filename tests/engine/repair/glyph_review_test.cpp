@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace orvessa {
@@ -61,6 +63,125 @@ struct Unread {
         return letters.value_or(U"");
     }
 };
+
+// A Type 3 font whose glyphs are named by number, its codes from 28 on:
+// the first four glyphs (D, o, s and the word gap) are C0 controls, which
+// the scan flags; the others MuPDF reads as the ASCII of their codes, ' '
+// to '%', which nothing flags. 't' alone has a ToUnicode entry.
+struct Guessed {
+    TempDir dir;
+    std::string in = dir.file("in.pdf");
+    testing::FontFixture fixture;
+    RepairPlan plan;
+    RepairOptions options;
+    std::map<unsigned, char32_t> letter;  // code -> the letter it draws
+
+    Guessed()
+    {
+        testing::FontFixtureOptions o;
+        o.kind = testing::FontKind::type3;
+        o.first_type3_code = 28;
+        o.readable = U"t";
+        o.pages = {{kProse}};
+        fixture = testing::make_font_fixture(o);
+        testing::write_file(in, fixture.bytes);
+        for (const testing::PlacedGlyph &g : fixture.pages.at(0))
+            letter[static_cast<unsigned>(g.code)] = g.text.at(0);
+        options.recognise = false;
+        plan = plan_repair(in, analyze_pdf(in), options);
+    }
+
+    // Every printing row's letter.
+    std::vector<GlyphEdit> typed() const
+    {
+        std::vector<GlyphEdit> edits;
+        for (const ReviewGlyph &g : review_glyphs(plan, {.guessed = true}))
+            if (g.use == GlyphUse::prints)
+                edits.push_back({plan.fonts.at(0).object, g.code, std::u32string(1, letter.at(g.code))});
+        return edits;
+    }
+
+    int uses(char32_t c) const { return static_cast<int>(std::count(kProse.begin(), kProse.end(), c)); }
+};
+
+TEST(GlyphReview, GuessedCodesAreRowsWithoutFindingsOnlyOnRequest)
+{
+    const Guessed u;
+    const std::vector<ReviewGlyph> plain = review_glyphs(u.plan);
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_TRUE(std::none_of(plain.begin(), plain.end(), [](const ReviewGlyph &g) { return g.guessed; }));
+
+    const std::vector<ReviewGlyph> all = review_glyphs(u.plan, {.guessed = true});
+    std::vector<unsigned> codes;
+    for (const ReviewGlyph &g : all)
+        codes.push_back(g.code);
+    // By code; 't' (38), which its ToUnicode entry reads right, is no row.
+    EXPECT_EQ(codes, (std::vector<unsigned>{28, 29, 30, 31, 32, 33, 34, 35, 36, 37}));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const ReviewGlyph &g = all[i];
+        SCOPED_TRACE(g.code);
+        if (i < plain.size()) {
+            EXPECT_FALSE(g.guessed);
+            EXPECT_EQ(g.findings, plain[i].findings);
+            EXPECT_EQ(g.occurrences, plain[i].occurrences);
+            continue;
+        }
+        EXPECT_TRUE(g.guessed);
+        EXPECT_EQ(g.findings, 0);
+        EXPECT_TRUE(g.occurrences.empty());
+        EXPECT_EQ(g.pages, 1);
+        EXPECT_EQ(g.use, GlyphUse::prints);
+        EXPECT_TRUE(g.text.empty());
+        const GuessedCode &c = guessed_code(u.plan, g);
+        EXPECT_EQ(c.read, static_cast<char32_t>(g.code));
+        EXPECT_EQ(c.uses, u.uses(u.letter.at(g.code)));
+        EXPECT_EQ(c.page, 1);
+        ASSERT_TRUE(c.ink);
+        EXPECT_GE(c.ink->x0, c.box.x0 - 0.5);
+        EXPECT_LE(c.ink->x1, c.box.x1 + 0.5);
+    }
+}
+
+TEST(GlyphReview, TypedGuessedCodesCorrectTheCopyAndNothingElse)
+{
+    Guessed u;
+    apply_glyph_edits(u.plan, u.typed());
+    for (const ReviewGlyph &g : review_glyphs(u.plan, {.guessed = true}))
+        if (g.use == GlyphUse::prints) {
+            EXPECT_EQ(g.text, std::u32string(1, u.letter.at(g.code))) << g.code;
+            EXPECT_EQ(g.source, RepairSource::user) << g.code;
+        }
+    const std::string out = u.dir.file("out.pdf");
+    const RepairReport r = repair_pdf_checked(u.in, out, u.plan, u.options);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.by_source.at(RepairSource::user), u.uses(U'D') + u.uses(U'o') + u.uses(U's'));
+    int guessed = 0;
+    for (const char32_t c : std::u32string(U"palbrc"))
+        guessed += u.uses(c);
+    EXPECT_EQ(r.corrected_beyond_findings, guessed);
+    EXPECT_EQ(r.corrected_by_user, guessed);
+    std::u32string expected;
+    for (char32_t c : kProse)
+        if (c != U' ')
+            expected.push_back(c);
+    std::string error;
+    EXPECT_EQ(reader::page_letters(out, 1, error), expected) << error;
+
+    // A reading the copy changes where the plan names no correction is no
+    // repair: the check leaves that font out, typed codes and all, and the
+    // copy reads as the original.
+    Guessed v;
+    apply_glyph_edits(v.plan, v.typed());
+    v.plan.fonts.at(0).misread.erase(33);
+    const std::string unchecked = v.dir.file("unchecked.pdf");
+    const RepairReport left = repair_pdf_checked(v.in, unchecked, v.plan, v.options);
+    ASSERT_EQ(left.fonts_left.size(), 1u);
+    EXPECT_EQ(left.fonts_left[0].first, v.plan.fonts.at(0).object);
+    EXPECT_EQ(left.corrected_beyond_findings, 0);
+    EXPECT_EQ(left.corrected_by_user, 0);
+    std::string why;
+    EXPECT_EQ(reader::page_letters(unchecked, 1, why), reader::page_letters(v.in, 1, why)) << why;
+}
 
 TEST(GlyphReview, OneRowPerGlyphWithItsFindingsAndPages)
 {
@@ -135,6 +256,8 @@ TEST(GlyphReview, ARefusedEditLeavesThePlanAsItWas)
         {"a replacement character", 0, ~0u, U"x\uFFFD", TextRefusal::flagged},
         {"a private-use character", 0, ~0u, U"\uE000", TextRefusal::flagged},
         {"a control", 0, ~0u, U"\u0007", TextRefusal::flagged},
+        {"a tab", 0, ~0u, U"a\tb", TextRefusal::control},
+        {"a line break", 0, ~0u, U"\n", TextRefusal::control},
         {"nine letters", 0, ~0u, U"abcdefghi", TextRefusal::too_long},
         {"a font the document lacks", 99999, ~0u, U"a", TextRefusal::none},
         {"a code without findings", 0, 0xFFFF, U"a", TextRefusal::none},
@@ -154,6 +277,20 @@ TEST(GlyphReview, ARefusedEditLeavesThePlanAsItWas)
         EXPECT_THROW(apply_glyph_edits(u.plan, edits), Error);
         EXPECT_EQ(u.plan.repairable(), before.repairable());
         EXPECT_EQ(u.plan.fonts.front().mapping, before.fonts.front().mapping);
+    }
+    // A guessed code takes one character; a code that a ToUnicode entry
+    // reads right is no row.
+    for (const auto &[code, text] : {std::pair{33u, std::u32string(U"ab")}, std::pair{38u, std::u32string(U"t")}}) {
+        SCOPED_TRACE(code);
+        Guessed g;
+        std::vector<GlyphEdit> edits = g.typed();
+        edits.push_back({g.plan.fonts.at(0).object, code, text});
+        if (code == 33)
+            std::erase_if(edits, [](const GlyphEdit &e) { return e.code == 33 && e.text.size() == 1; });
+        const RepairPlan before = g.plan;
+        EXPECT_THROW(apply_glyph_edits(g.plan, edits), Error);
+        EXPECT_EQ(g.plan.fonts.front().beyond, before.fonts.front().beyond);
+        EXPECT_TRUE(g.plan.fonts.front().typed.empty());
     }
     EXPECT_EQ(refusal_of(U"ffi"), TextRefusal::none);
     EXPECT_EQ(refusal_of(U"abcdefgh"), TextRefusal::none);
