@@ -67,6 +67,11 @@ public:
                                                              g == guessed_.end() ? none_ : g->second));
             } else {
                 open(job.what.page);
+                // A glyph the cache holds keeps the pixels of where it was
+                // first drawn, to a fraction of a pixel: the same line would
+                // be drawn otherwise after other lines on this thread, and
+                // read otherwise on another number of threads.
+                mu::call(ctx_, fz_purge_glyph_cache);
                 const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, job.em_pixels);
                 check_stop(options_.limits);
                 schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors,

@@ -19,10 +19,6 @@ constexpr KnownFailure kKnown[] = {
     {"cermine-complex.pdf", "pdfbox", "cleaned",
      "as in MuPDF: PDFBox breaks its lines otherwise around the removed glyphs, and a hyphen that ended a "
      "line, layout, now stands inside one"},
-    {"cermine-complex.pdf", "pdfbox", "repaired",
-     "PDFBox reads lines of page 1 otherwise around a hyphen, as in the cleaned copy, once recognised glyphs "
-     "there read as letters (8 characters \"-\"); with which glyphs recognition settles on, it comes and goes "
-     "from run to run"},
     {"pdf2json-dc_ins_40.pdf", "poppler", "cleaned",
      "poppler reads its symbolic TrueType subsets by their raw codes (letters shifted by 29, U+0003 for a "
      "space); on page 45 it lacks one character more than the one a removed glyph that the comparison allows"},
