@@ -38,9 +38,8 @@ std::map<int, Writing> writings(const std::string &pdf_path, const std::vector<U
             heights.push_back(b.y1 - b.y0);
         }
     }
-    std::vector<double> sorted_heights = heights;
-    std::nth_element(sorted_heights.begin(), sorted_heights.begin() + sorted_heights.size() / 2, sorted_heights.end());
-    const double median = sorted_heights[sorted_heights.size() / 2];
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const double median = heights[heights.size() / 2];
     const double zoom = std::clamp(kFormBoxPixels / std::max(median, 1e-3), 0.5, 16.0);
 
     std::vector<PageArea> areas;
