@@ -1,6 +1,5 @@
 #include "reader_stage.h"
 
-#include "known_failures.h"
 #include "pdf_writer.h"
 #include "readers.h"
 
@@ -171,7 +170,7 @@ int check_with_readers(const std::vector<ReaderCase> &cases, const std::string &
     const auto texts = readers::read_all(files, scratch);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    int worse = 0, known_failures = 0;
+    int worse = 0;
     std::map<Reader, Totals> totals;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const ReaderCase &c = cases[k];
@@ -193,27 +192,17 @@ int check_with_readers(const std::vector<ReaderCase> &cases, const std::string &
             }
             std::string line = "readers   " + c.name + " " + readers::reader_name(r) +
                                " corrupt=" + std::to_string(readers::count_corrupt(original.pages));
-            std::string why, known;
+            std::string why;
             const auto judge = [&](std::size_t i, const readers::Allowance &allowed, const char *which,
                                    long &corrupt, long &named, long &changed) {
                 if (i == none)
                     return;
-                std::string why_copy;
                 const readers::Text &copy = all[i];
                 if (!copy.read) {
                     line += std::string(" ") + which + "=unread";
                     why += std::string(" the ") + which + " copy does not open: " + copy.error + ";";
                     return;
                 }
-                // A failure the test knows, with its reason, is said as such.
-                const auto settle = [&] {
-                    if (why_copy.empty())
-                        return;
-                    if (const char *reason = known_failure(c.name, readers::reader_name(r), which))
-                        known += std::string(" ") + which + ":" + why_copy + " (" + reason + ")";
-                    else
-                        why += why_copy;
-                };
                 const readers::Comparison cmp = readers::compare_readings(original.pages, copy.pages, allowed);
                 corrupt += cmp.corrupt_after;
                 changed += cmp.changed;
@@ -221,10 +210,9 @@ int check_with_readers(const std::vector<ReaderCase> &cases, const std::string &
                         std::to_string(cmp.named) + "/" + std::to_string(cmp.changed);
                 named += cmp.named;
                 if (cmp.corrupt_after > cmp.corrupt_before)
-                    why_copy += std::string(" the ") + which + " copy reads more corrupt symbols;";
+                    why += std::string(" the ") + which + " copy reads more corrupt symbols;";
                 if (cmp.changed > 0)
-                    why_copy += std::string(" the ") + which + " copy reads otherwise (" + cmp.example + ");";
-                settle();
+                    why += std::string(" the ") + which + " copy reads otherwise (" + cmp.example + ");";
             };
             t.corrupt_original += readers::count_corrupt(original.pages);
             judge(index[k].repaired, c.repair, "repaired", t.corrupt_repaired, t.named_repaired, t.changed_repaired);
@@ -238,15 +226,12 @@ int check_with_readers(const std::vector<ReaderCase> &cases, const std::string &
                 if (after * 100 < 97 * n_listed)
                     why += " the repaired copy reads fewer than 97 % of the listed glyphs right;";
             }
-            std::printf("%s%s%s%s%s\n", line.c_str(), why.empty() ? "" : "  WORSE:", why.c_str(),
-                        known.empty() ? "" : "  KNOWN:", known.c_str());
-            known_failures += !known.empty();
+            std::printf("%s%s%s\n", line.c_str(), why.empty() ? "" : "  WORSE:", why.c_str());
             bad = bad || !why.empty();
         }
         worse += bad;
     }
-    std::printf("readers: %zu files read %zu times in %.1f s; %d known failures (file and reader) of %zu listed\n",
-                cases.size(), files.size(), seconds, known_failures, known_failure_count());
+    std::printf("readers: %zu files read %zu times in %.1f s\n", cases.size(), files.size(), seconds);
     std::printf("reader   files unread corrupt(original) corrupt(repaired) corrupt(cleaned) named(repaired) "
                 "changed(repaired) changed(cleaned)\n");
     for (Reader r : readers::kReaders) {

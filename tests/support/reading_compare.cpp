@@ -95,16 +95,28 @@ bool hyphen(char32_t c)
     return c == '-' || c == 0xAD || c == 0x2010;
 }
 
-// A page's lines without blanks, empty ones left out. A hyphen that ends a
-// line is layout too: poppler joins a word broken over two lines.
-std::vector<Line> lines_of(const std::u32string &page)
+// A page's lines without blanks, empty ones left out.
+struct PageLines {
+    std::vector<Line> lines;
+    int line_end_hyphens = 0;  // taken off the lines' ends
+};
+
+// A hyphen that ends a line is layout too: poppler joins a word broken over
+// two lines, and a line broken elsewhere can end in one that stood inside.
+PageLines lines_of(const std::u32string &page)
 {
-    std::vector<Line> lines(1);
+    PageLines out;
+    std::vector<Line> &lines = out.lines;
+    lines.emplace_back();
     const auto end_line = [&] {
         Line &l = lines.back();
         while (!l.text.empty() && hyphen(l.text.back())) {
-            l.text.pop_back();
-            l.from.pop_back();
+            const int from = l.from.back();
+            while (!l.from.empty() && l.from.back() == from) {
+                l.text.pop_back();
+                l.from.pop_back();
+            }
+            ++out.line_end_hyphens;
         }
         if (!l.text.empty())
             lines.emplace_back();
@@ -122,7 +134,25 @@ std::vector<Line> lines_of(const std::u32string &page)
     }
     end_line();
     lines.pop_back();
-    return lines;
+    return out;
+}
+
+// A reader's character as its plain letters, and where on the page it is.
+struct Glyph {
+    std::u32string text;
+    int from = 0;
+    bool operator==(const Glyph &o) const { return text == o.text; }
+};
+
+std::vector<Glyph> glyphs_of(const Line &l)
+{
+    std::vector<Glyph> out;
+    for (std::size_t k = 0; k < l.text.size(); ++k) {
+        if (out.empty() || out.back().from != l.from[k])
+            out.push_back({{}, l.from[k]});
+        out.back().text.push_back(l.text[k]);
+    }
+    return out;
 }
 
 // The longest common subsequence of a and b, as pairs of indices; empty
@@ -153,21 +183,24 @@ std::vector<std::pair<std::size_t, std::size_t>> common(const std::vector<T> &a,
 }
 
 struct Edits {
-    std::u32string added;                       // characters of the copy that the original lacks there
-    std::vector<std::pair<char32_t, int>> lost;  // characters of the original that the copy lacks, and whence
+    std::vector<Glyph> added;  // characters of the copy that the original lacks there
+    std::vector<Glyph> lost;   // characters of the original that the copy lacks, and whence
 };
 
-// Characters of two runs, aligned; past the size above, as multisets.
+// The characters of two runs, aligned whole: one that the copy spells
+// otherwise is lost and added, not taken apart, so that an accent aligned
+// with another letter's never counts a third character as lacking. Past the
+// size above, as multisets.
 void diff_chars(const Line &a, const Line &b, Edits &e)
 {
-    const std::vector<char32_t> x(a.text.begin(), a.text.end()), y(b.text.begin(), b.text.end());
+    const std::vector<Glyph> x = glyphs_of(a), y = glyphs_of(b);
     std::vector<bool> kept_x(x.size(), false), kept_y(y.size(), false);
     if (!x.empty() && !y.empty() && x.size() * y.size() > 16'000'000) {
-        std::multimap<char32_t, std::size_t> left;
+        std::multimap<std::u32string, std::size_t> left;
         for (std::size_t i = 0; i < x.size(); ++i)
-            left.emplace(x[i], i);
+            left.emplace(x[i].text, i);
         for (std::size_t j = 0; j < y.size(); ++j)
-            if (const auto it = left.find(y[j]); it != left.end()) {
+            if (const auto it = left.find(y[j].text); it != left.end()) {
                 kept_x[it->second] = kept_y[j] = true;
                 left.erase(it);
             }
@@ -180,39 +213,80 @@ void diff_chars(const Line &a, const Line &b, Edits &e)
             e.added.push_back(y[j]);
     for (std::size_t i = 0; i < x.size(); ++i)
         if (!kept_x[i])
-            e.lost.emplace_back(x[i], a.from[i]);
+            e.lost.push_back(x[i]);
 }
 
 // A character lost in one place of the page and added in another has moved:
 // readers order lines by where their glyphs are, and a removed glyph can
-// move a line. Moving is no change of what a character reads as.
+// move a line. Moving is no change of what a character reads as. Whole
+// characters first; then what is left letter by letter, since a reader
+// spells a letter and an accent drawn apart as one character, or not, by
+// where they stand.
 void cancel_moves(Edits &e)
 {
-    std::multimap<char32_t, int> lost(e.lost.begin(), e.lost.end());
-    std::u32string added;
-    for (char32_t c : e.added) {
-        const auto it = lost.find(c);
-        if (it == lost.end())
-            added.push_back(c);
-        else
+    std::multimap<std::u32string, std::size_t> lost;
+    for (std::size_t i = 0; i < e.lost.size(); ++i)
+        lost.emplace(e.lost[i].text, i);
+    std::vector<bool> gone(e.lost.size(), false);
+    std::vector<Glyph> added;
+    for (const Glyph &g : e.added) {
+        const auto it = lost.find(g.text);
+        if (it == lost.end()) {
+            added.push_back(g);
+        } else {
+            gone[it->second] = true;
             lost.erase(it);
+        }
     }
-    e.added = std::move(added);
-    e.lost.assign(lost.begin(), lost.end());
+    std::multimap<char32_t, std::size_t> letters_lost;
+    for (const auto &[text, i] : lost)
+        for (char32_t c : text)
+            letters_lost.emplace(c, i);
+    std::vector<Glyph> left;
+    for (const Glyph &g : added) {
+        Glyph rest{{}, g.from};
+        for (char32_t c : g.text) {
+            if (const auto it = letters_lost.find(c); it != letters_lost.end())
+                letters_lost.erase(it);
+            else
+                rest.text.push_back(c);
+        }
+        if (!rest.text.empty())
+            left.push_back(std::move(rest));
+    }
+    // A lost character is lost while any letter of it is.
+    std::vector<bool> partly(e.lost.size(), false);
+    for (const auto &[c, i] : letters_lost)
+        partly[i] = true;
+    std::vector<Glyph> still;
+    for (std::size_t i = 0; i < e.lost.size(); ++i)
+        if (!gone[i] && partly[i])
+            still.push_back(e.lost[i]);
+    e.added = std::move(left);
+    e.lost = std::move(still);
 }
 
-// What the copy lacks, in the reader's own characters.
-int lost_characters(const Edits &e)
+// A hyphen that ends a line on one side and stands inside one on the other
+// has moved with the line's break.
+void cancel_line_end_hyphens(Edits &e, int before, int after)
 {
-    std::set<int> from;
-    for (const auto &[c, i] : e.lost)
-        from.insert(i);
-    return static_cast<int>(from.size());
+    const auto single_hyphen = [](const Glyph &g) { return g.text.size() == 1 && hyphen(g.text[0]); };
+    const auto moved = [&](int &pool) {
+        return [&](const Glyph &g) {
+            if (!single_hyphen(g) || pool == 0)
+                return false;
+            --pool;
+            return true;
+        };
+    };
+    std::erase_if(e.added, moved(before));
+    std::erase_if(e.lost, moved(after));
 }
 
 Edits diff_page(const std::u32string &before, const std::u32string &after)
 {
-    const auto a = lines_of(before), b = lines_of(after);
+    const PageLines pa = lines_of(before), pb = lines_of(after);
+    const std::vector<Line> &a = pa.lines, &b = pb.lines;
     const auto pairs = common(a, b);
     Edits e;
     // Between two matched lines: the same number of lines on both sides
@@ -242,6 +316,7 @@ Edits diff_page(const std::u32string &before, const std::u32string &after)
     }
     hunk(a.size(), b.size());
     cancel_moves(e);
+    cancel_line_end_hyphens(e, pa.line_end_hyphens, pb.line_end_hyphens);
     return e;
 }
 
@@ -299,7 +374,10 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
             return it != pool.end() && it->second-- > 0;
         };
         int unexplained = 0;
-        for (char32_t ch : e.added) {
+        std::u32string added;
+        for (const Glyph &g : e.added)
+            added += g.text;
+        for (char32_t ch : added) {
             if (take(repaired, ch))
                 continue;
             if (take(named, ch)) {
@@ -309,7 +387,7 @@ Comparison compare_readings(const std::vector<std::u32string> &before, const std
             if (++unexplained == 1 && c.example.empty())
                 c.example = "page " + std::to_string(p + 1) + " reads \"" + testing::utf8(std::u32string(1, ch)) + "\"";
         }
-        const int lost = std::max(0, lost_characters(e) - times * pages[p].glyphs);
+        const int lost = std::max(0, static_cast<int>(e.lost.size()) - times * pages[p].glyphs);
         if (lost > 0 && c.example.empty())
             c.example = "page " + std::to_string(p + 1) + " lacks " + std::to_string(lost) + " character(s)";
         c.changed += unexplained + lost;
