@@ -97,34 +97,10 @@ struct Frame {
     double zoom = 1;
 };
 
-// Where a glyph is drawn: its page, its line's box, its ink there if known.
-struct Use {
-    int page = 0;
-    Box box;
-    const std::optional<Box> *ink = nullptr;
-};
-
-Use use_of(const RepairPlan &plan, const ReviewGlyph &g)
-{
-    if (g.guessed) {
-        const GuessedCode &c = guessed_code(plan, g);
-        return {c.page, c.box, &c.ink};
-    }
-    const auto height = [](const Box &b) { return b.y1 - b.y0; };
-    const PlannedFinding *best = nullptr;
-    for (std::size_t i : g.occurrences) {
-        const PlannedFinding &p = plan.findings[i];
-        if (p.ink && (!best || height(p.finding.bbox) > height(best->finding.bbox)))
-            best = &p;
-    }
-    const PlannedFinding &p = best ? *best : plan.findings[g.occurrences.front()];
-    return {p.finding.page, p.finding.bbox, &p.ink};
-}
-
 Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
 {
-    const Use u = use_of(plan, g);
-    const Box &b = *u.ink ? **u.ink : u.box;
+    const GlyphPlace u = place_of(plan, g);
+    const Box &b = u.ink ? *u.ink : u.box;
     const double line = std::max(u.box.y1 - u.box.y0, 1.0);
     const double margin = std::max(0.15 * line, 0.5);
     Frame f;

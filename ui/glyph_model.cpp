@@ -10,24 +10,18 @@ namespace orvessa {
 
 namespace {
 
-// Where a row's glyph is drawn from: its first occurrence with ink, or, for
-// one whose ink is not known, its first box.
+// Where a row's glyph is drawn from, with the paper around it.
 std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
 {
     if (g.use != GlyphUse::prints || g.occurrences.empty())
         return std::nullopt;
-    const PlannedFinding *from = &plan.findings[g.occurrences.front()];
-    for (std::size_t i : g.occurrences)
-        if (plan.findings[i].ink) {
-            from = &plan.findings[i];
-            break;
-        }
-    const Box b = from->ink.value_or(from->finding.bbox);
+    const GlyphPlace from = place_of(plan, g);
+    const Box b = from.ink.value_or(from.box);
     // A little of the paper above and below; hardly any beside it, where
     // the neighbours' ink can be closer than a tenth of the type's size.
     const double pad = std::max(b.x1 - b.x0, b.y1 - b.y0) * 0.12 + 0.3;
     constexpr double kSide = 0.15;
-    return PageArea{from->finding.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
+    return PageArea{from.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
 }
 
 double median(std::vector<double> v)

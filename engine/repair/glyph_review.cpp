@@ -73,6 +73,25 @@ const GuessedCode &guessed_code(const RepairPlan &plan, const ReviewGlyph &glyph
     return *it;
 }
 
+GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph)
+{
+    if (glyph.guessed) {
+        const GuessedCode &c = guessed_code(plan, glyph);
+        return {c.page, c.box, c.ink};
+    }
+    if (glyph.occurrences.empty())
+        throw Error("el glifo no tiene símbolos en el plan");
+    const auto height = [](const Box &b) { return b.y1 - b.y0; };
+    const PlannedFinding *best = nullptr;
+    for (std::size_t i : glyph.occurrences) {
+        const PlannedFinding &p = plan.findings.at(i);
+        if (p.ink && (!best || height(p.finding.bbox) > height(best->finding.bbox)))
+            best = &p;
+    }
+    const PlannedFinding &p = best ? *best : plan.findings.at(glyph.occurrences.front());
+    return {p.finding.page, p.finding.bbox, p.ink};
+}
+
 namespace {
 
 // The controls the scan leaves: tab and the line breaks, DEL and C1.

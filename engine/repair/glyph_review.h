@@ -7,6 +7,7 @@
 #include "repair.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,18 @@ std::vector<ReviewGlyph> review_glyphs(const RepairPlan &plan, const ReviewOptio
 // The guessed code a row without findings stands for. Throws
 // orvessa::Error for a row with findings.
 const GuessedCode &guessed_code(const RepairPlan &plan, const ReviewGlyph &glyph);
+
+// Where a person sees a row's glyph: a page, the box of its line there and,
+// where the plan drew it, its ink. Of its findings the tallest with ink,
+// since a glyph's image is clearest where it is largest; a guessed code's
+// place in RepairPlan::guessed.
+struct GlyphPlace {
+    int page = 0;
+    Box box;
+    std::optional<Box> ink;
+};
+
+GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph);
 
 // The longest text a person may give one glyph, in characters (a ligature
 // of several letters, an abbreviation).

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 namespace orvessa {
 namespace {
@@ -81,7 +82,7 @@ struct Guessed {
         testing::FontFixtureOptions o;
         o.kind = testing::FontKind::type3;
         o.first_type3_code = 28;
-        o.readable = U"t";
+        o.readable = std::u32string(1, U't');
         o.pages = {{kProse}};
         fixture = testing::make_font_fixture(o);
         testing::write_file(in, fixture.bytes);
@@ -223,6 +224,46 @@ TEST(GlyphReview, OneRowPerGlyphWithItsFindingsAndPages)
             EXPECT_TRUE(g.text.empty());
         }
     }
+}
+
+// A glyph is shown where it is drawn largest with ink; one without ink (a
+// blank) at its first finding; a guessed code where the plan found it.
+TEST(GlyphReview, AGlyphIsShownWhereItIsDrawnLargest)
+{
+    Unread u;
+    const auto row_of = [&](char32_t letter) {
+        for (const ReviewGlyph &g : review_glyphs(u.plan))
+            if (kProse.at(g.occurrences.front()) == letter)
+                return g;
+        throw std::logic_error("no row");
+    };
+    const ReviewGlyph a = row_of(U'a');
+    ASSERT_GE(a.occurrences.size(), 3u);
+    const auto grow = [&](std::size_t i, double by) {
+        PlannedFinding &p = u.plan.findings[a.occurrences[i]];
+        p.finding.bbox.y1 += by;
+        p.finding.page = static_cast<int>(i) + 1;
+    };
+    grow(1, 4);
+    grow(2, 8);
+    u.plan.findings[a.occurrences[2]].ink.reset();
+    const GlyphPlace at = place_of(u.plan, a);
+    EXPECT_EQ(at.page, 2);
+    ASSERT_TRUE(at.ink);
+    EXPECT_EQ(*at.ink, *u.plan.findings[a.occurrences[1]].ink);
+
+    const ReviewGlyph blank = row_of(U' ');
+    const GlyphPlace gap = place_of(u.plan, blank);
+    EXPECT_FALSE(gap.ink);
+    EXPECT_EQ(gap.box, u.plan.findings[blank.occurrences.front()].finding.bbox);
+
+    const Guessed g;
+    for (const ReviewGlyph &row : review_glyphs(g.plan, {.guessed = true}))
+        if (row.guessed) {
+            const GuessedCode &c = guessed_code(g.plan, row);
+            EXPECT_EQ(place_of(g.plan, row).page, c.page);
+            EXPECT_EQ(place_of(g.plan, row).box, c.box);
+        }
 }
 
 TEST(GlyphReview, TypedTextsRepairEveryFindingOfTheirGlyph)
