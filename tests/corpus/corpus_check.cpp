@@ -4,10 +4,12 @@
 // removed glyphs (by the engine's check, and by MuPDF's draw device at 36
 // dpi), and "remaining" what the copy really holds. The findings must agree
 // with MuPDF's own reading of the file, and each copy must open again with
-// every page. Each file runs in a child process with a
+// every page. Files that were hard once keep what the clean and the repair
+// achieve on them (figures.cpp). Each file runs in a child process with a
 // time and memory limit, since some real-world files make MuPDF run away.
 
 #include "clean.h"
+#include "figures.h"
 #include "mupdf.h"
 #include "page_check.h"
 #include "reader.h"
@@ -191,14 +193,21 @@ int check_file(const std::string &path, const std::string &out_dir)
     int reasons_total = 0;
     for (const auto &[reason, n] : r.remaining_reasons)
         reasons_total += n;
-    return (agree && valid && faithful && repaired && c.remaining == r.remaining && reasons_total == r.remaining &&
-            r.removed + r.remaining == static_cast<int>(scan.findings.size()))
-               ? 0
-               : 1;
+    if (!(agree && valid && faithful && repaired && c.remaining == r.remaining && reasons_total == r.remaining &&
+          r.removed + r.remaining == static_cast<int>(scan.findings.size())))
+        return 1;
+    if (const auto expected = corpus::figures_of(name)) {
+        const std::string missed = corpus::short_of(*expected, r.removed, r.remaining, rr.repaired);
+        if (!missed.empty()) {
+            std::printf("figures   %s %s\n", path.c_str(), missed.c_str());
+            return 4;
+        }
+    }
+    return 0;
 }
 
 struct Counts {
-    int bad = 0, failed = 0, limited = 0;
+    int bad = 0, failed = 0, limited = 0, short_of_figures = 0;
 };
 
 // Each file in a child of its own, jobs at a time.
@@ -248,6 +257,8 @@ Counts check_files(const std::vector<std::string> &files, const std::string &out
             ++n.bad;
         } else if (WEXITSTATUS(status) == 3) {
             ++n.failed;
+        } else if (WEXITSTATUS(status) == 4) {
+            ++n.short_of_figures;
         }
         running.erase(it);
     }
@@ -298,7 +309,7 @@ int main(int argc, char **argv)
     else
         worse = corpus::check_with_readers(corpus::reader_cases(files, out_dir), out_dir + "/readers");
     std::printf("%zu files: %d with a wrong copy, %d failed with a message, %d stopped by a limit, %d that a reader "
-                "reads worse\n",
-                files.size(), n.bad, n.failed, n.limited, worse);
-    return n.bad == 0 && worse == 0 ? 0 : 1;
+                "reads worse, %d short of their figures\n",
+                files.size(), n.bad, n.failed, n.limited, worse, n.short_of_figures);
+    return n.bad == 0 && worse == 0 && n.short_of_figures == 0 ? 0 : 1;
 }

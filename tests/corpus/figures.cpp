@@ -1,0 +1,66 @@
+#include "figures.h"
+
+namespace orvessa::corpus {
+
+namespace {
+
+struct Entry {
+    const char *file;
+    Figures figures;
+};
+
+const Entry kFigures[] = {
+    // Incomplete ToUnicode maps: dot leaders read by their glyph names.
+    {"tabula-rotated_page.pdf", {1397, 0, 1397, {}}},
+    {"unstructured-failure-after-repair.pdf", {454, 3, 454, {}}},
+    // CID fonts whose ToUnicode misses the CIDs used, tiny text.
+    {"doclingparse-ligatures_01.pdf", {617, 0, 612, {}}},
+    {"pdf2htmlex-geneve_1564.pdf", {416, 3, 97, {}}},
+    // Blank glyphs between words, mapped to private use.
+    {"pdflib-us_constitution.pdf", {68, 0, 68, {}}},
+    // Type 3: ligatures in words, dvips bitmap fonts, and hatching set as text.
+    {"olmocr-large_prompt_hint3.pdf", {146, 0, 125, {}}},
+    {"cermine-complex.pdf", {3399, 0, 2104, {}}},
+    {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
+    // Symbolic TrueType subsets without ToUnicode, one font left out.
+    {"pdf2json-dc_ins_40.pdf", {1580, 0, 636, {}}},
+    // Recognition: glyphs named by number, no names, Polish small print,
+    // Chinese in a damaged file.
+    {"pdfjs-TAMReview.pdf", {50733, 0, 50627, {}}},
+    {"pymupdf-test_2791_content.pdf", {4586, 0, 4424, {}}},
+    {"pymupdf-test_3362.pdf", {5947, 0, 4688, {}}},
+    {"pymupdf-test_3072.pdf", {0, 990, 712, {}}},
+    // Exact sources: ZapfDingbats names, an Arabic font's embedded cmap.
+    {"pdfjs-ZapfDingbats.pdf", {29, 0, 29, {}}},
+    {"pdfjs-ThuluthFeatures.pdf", {1980, 0, 231, {}}},
+};
+
+} // namespace
+
+std::optional<Figures> figures_of(std::string_view file)
+{
+    for (const Entry &e : kFigures)
+        if (file == e.file)
+            return e.figures;
+    return std::nullopt;
+}
+
+std::string short_of(const Figures &expected, int removed, int remaining, int repaired)
+{
+    std::string out;
+    const auto say = [&](const char *what, int got, int want, const char *how) {
+        out += std::string(out.empty() ? "" : ", ") + what + " " + std::to_string(got) + " " + how + " " +
+               std::to_string(want);
+    };
+    if (removed != expected.removed)
+        say("removed", removed, expected.removed, "where the figure is");
+    if (remaining != expected.remaining)
+        say("remaining", remaining, expected.remaining, "where the figure is");
+    if (repaired < expected.repaired)
+        say("repaired", repaired, expected.repaired, "below");
+    if (expected.repaired_at_most && repaired > *expected.repaired_at_most)
+        say("repaired", repaired, *expected.repaired_at_most, "above");
+    return out;
+}
+
+} // namespace orvessa::corpus
