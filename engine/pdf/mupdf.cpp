@@ -43,7 +43,7 @@ bool must_stop(Budget &b)
             b.forced = true;
         return b.forced;
     }
-    if (b.limits.deadline && look_at_clock && std::chrono::steady_clock::now() > *b.limits.deadline) {
+    if (b.limits.deadline && look_at_clock && b.limits.now() > *b.limits.deadline) {
         b.stop = Budget::Stop::deadline;
         return true;
     }

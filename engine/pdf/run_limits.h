@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace orvessa {
@@ -20,6 +21,11 @@ struct Limits {
     // For tests: from its n-th allocation on (counting from 1), every
     // allocation of a context fails as if the memory cap were crossed.
     std::size_t fail_from_allocation = 0;
+    // For tests: the time the deadline is compared with, steady_clock's when
+    // unset. It is read from every thread of the call.
+    const std::function<std::chrono::steady_clock::time_point()> *clock = nullptr;
+
+    std::chrono::steady_clock::time_point now() const { return clock ? (*clock)() : std::chrono::steady_clock::now(); }
 };
 
 // Thrown when the cancel flag of the call's limits was set.

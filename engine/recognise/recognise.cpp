@@ -27,8 +27,8 @@ void check_stop(const Limits &limits)
 {
     if (limits.cancel && limits.cancel->load(std::memory_order_relaxed))
         throw Cancelled();
-    if (limits.deadline && std::chrono::steady_clock::now() > *limits.deadline)
-        throw Error("el documento tarda demasiado; se ha detenido");
+    if (limits.deadline && limits.now() > *limits.deadline)
+        throw Error(kTimeMessage);
 }
 
 // The models of a joined name ("Latin+Greek").

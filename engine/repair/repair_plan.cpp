@@ -289,7 +289,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         // repair it would overrun still writes what the exact sources know.
         std::optional<std::chrono::steady_clock::time_point> cut;
         if (r.limits.deadline) {
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = r.limits.now();
             cut = now + (*r.limits.deadline - now) * 3 / 4;
             r.limits.deadline = cut;
         }
@@ -299,7 +299,7 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         } catch (const Cancelled &) {
             throw;
         } catch (const Error &e) {
-            if (!cut || std::string_view(e.what()) != kTimeMessage || std::chrono::steady_clock::now() < *cut)
+            if (!cut || std::string_view(e.what()) != kTimeMessage || r.limits.now() < *cut)
                 throw;
             plan.recognition_stopped = true;
         }

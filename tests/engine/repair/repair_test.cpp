@@ -10,10 +10,12 @@
 #include "font_fixtures.h"
 #include "pdf_writer.h"
 #include "reader.h"
+#include "typeset_pdf.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <thread>
@@ -367,6 +369,77 @@ TEST_P(RepairByShapes, TheCopyReadsTheTrueText)
 INSTANTIATE_TEST_SUITE_P(Fonts, RepairByShapes,
                          ::testing::Values(testing::FontKind::cid_truetype, testing::FontKind::type3),
                          [](const auto &info) { return info.param == testing::FontKind::type3 ? "Type3" : "TrueType"; });
+
+// Two fonts of one program: the first's embedded cmap knows its glyphs
+// under a ToUnicode to private use, the second's are known by their shapes
+// alone.
+std::string cmap_and_shapes_bytes()
+{
+    testing::DocumentFont known;
+    known.file = testing::FontFixtureOptions{}.font_file;
+    known.keep_cmap = true;
+    known.base_font = "KNOWNA+Fixture";
+    known.to_unicode = [next = char32_t{0xE000}](const testing::FontGlyph &) mutable {
+        return std::optional<std::u32string>(std::u32string(1, next++));
+    };
+    testing::DocumentFont unknown;
+    unknown.file = known.file;
+    unknown.base_font = "SHAPES+Fixture";
+    testing::TypesetDocument doc{{known, unknown}, {}, {}, {}};
+    doc.paragraphs.push_back({{{0, U"Dos palabras"}}});
+    doc.paragraphs.push_back({{{1, U"cortas y claras"}}});
+    return testing::typeset_pdf(doc).bytes;
+}
+
+// The clock stands still until recognition starts, then leaps by `leap`
+// of a 100 s limit: past the three quarters that recognition may take, the
+// glyphs it has not read stay unread and the copy holds what the exact
+// sources know; short of them, recognition reads on.
+TEST(Repair, RecognitionThatRunsOutOfItsTimeLeavesTheExactSourcesTexts)
+{
+    TempDir dir;
+    testing::write_file(dir.file("in.pdf"), cmap_and_shapes_bytes());
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    const std::u32string known = U"Dospalabras";
+    const struct {
+        const char *name;
+        std::chrono::seconds leap;
+        bool stopped;
+        std::u32string text;
+    } rows[] = {
+        {"past the cut", std::chrono::seconds(90), true, known + std::u32string(13, U'\uFFFD')},
+        {"short of the cut", std::chrono::seconds(60), false, known + U"cortasyclaras"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> recognising{false};
+        const std::function<std::chrono::steady_clock::time_point()> clock = [&] {
+            return start + (recognising.load() ? row.leap : std::chrono::seconds(0));
+        };
+        RepairOptions options;
+        options.limits.deadline = start + std::chrono::seconds(100);
+        options.limits.clock = &clock;
+        options.progress = [&](const RepairProgress &p) {
+            if (p.stage == RepairProgress::Stage::recognising)
+                recognising = true;
+        };
+        const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, options);
+        EXPECT_TRUE(recognising.load());
+        EXPECT_EQ(plan.recognition_stopped, row.stopped);
+        const RepairReport r = repair_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), plan, options);
+        EXPECT_EQ(r.recognition_stopped, row.stopped);
+        EXPECT_EQ(r.by_source.at(RepairSource::font_cmap), 11);
+        const auto recognised = r.by_source.find(RepairSource::recognised);
+        EXPECT_EQ(recognised != r.by_source.end() && recognised->second > 0, !row.stopped);
+        EXPECT_EQ(r.left_no_source, row.stopped ? 13 : 0);
+        EXPECT_EQ(r.left_failed_check, 0);  // the copy's check passed for both fonts
+        EXPECT_TRUE(r.fonts_left.empty());
+        EXPECT_EQ(r.fonts_changed, 2);
+        EXPECT_EQ(texts(dir.file("out.pdf")), std::vector<std::u32string>{row.text});
+        expect_drawn_alike(dir.file("in.pdf"), dir.file("out.pdf"));
+    }
+}
 
 TEST(RepairPath, RootFixedExtension)
 {
