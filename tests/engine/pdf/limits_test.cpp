@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace orvessa {
@@ -74,11 +75,22 @@ TEST(Limits, CancelFromAnotherThreadStopsARunningScan)
 {
     TempDir dir;
     const std::string path = long_document(dir, 400);
-    std::atomic<bool> flag{false};
+    std::atomic<bool> flag{false}, started{false};
+    // The scan looks at the clock of a deadline now and then: the first
+    // look says it runs, and the cancel comes then, not after a guess at
+    // how long the scan takes to start.
+    const std::function<std::chrono::steady_clock::time_point()> clock = [&] {
+        started.store(true);
+        return std::chrono::steady_clock::now();
+    };
     Limits limits;
     limits.cancel = &flag;
+    limits.clock = &clock;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!started.load() && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
         flag.store(true);
     });
     const auto start = std::chrono::steady_clock::now();
