@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace orvessa {
@@ -21,23 +22,43 @@ struct FilterState {
         fz_point origin;
         int codepoint;
         // A dropped /ActualText gave its character: the glyph now reads
-        // as itself.
+        // as itself, and the first glyph drawn there tells which code that is.
         bool any_reading = false;
+        Box box;  // its character's, on the page
     };
     std::vector<Target> targets;
     const CleanOptions *options;
+    fz_matrix to_page;
     bool take_next = false;  // the takes_next seam
+    // The box and code of the finding whose glyph was just taken. MuPDF's
+    // extraction reads the next glyph as the same character when it has
+    // the same code and ends where that one ends (a mark of no advance at
+    // its end, a second print for bold): that glyph is the finding's too,
+    // and left, it would read as a character of its own.
+    std::optional<std::pair<Box, int>> taken;
 };
 
-bool is_target(const FilterState &st, int cp, fz_matrix trm, fz_matrix ctm)
+// The finding whose glyph this is, if any.
+FilterState::Target *target_of(FilterState &st, int cp, fz_point o)
 {
-    const fz_point o = fz_transform_point(fz_make_point(0, 0), fz_concat(trm, ctm));
-    return std::any_of(st.targets.begin(), st.targets.end(), [&](const FilterState::Target &t) {
+    const auto it = std::find_if(st.targets.begin(), st.targets.end(), [&](const FilterState::Target &t) {
         // The filter reads a ToUnicode value of U+0000 as U+FFFD.
         const bool same_code = t.codepoint == cp || (t.codepoint == 0 && cp == 0xFFFD) || t.any_reading;
         return same_code && std::fabs(t.origin.x - o.x) <= kPlaceTolerance &&
                std::fabs(t.origin.y - o.y) <= kPlaceTolerance;
     });
+    return it == st.targets.end() ? nullptr : &*it;
+}
+
+// Its pen lies in the finding's box, as the check of the page asks of a
+// glyph that went.
+bool folds_into(const std::pair<Box, int> &taken, int cp, fz_point o, fz_matrix to_page)
+{
+    constexpr double margin = 0.1;  // the boxes are rounded to a tenth
+    const fz_point p = fz_transform_point(o, to_page);
+    const Box &b = taken.first;
+    return taken.second == cp && p.x >= b.x0 - margin && p.x <= b.x1 + margin && p.y >= b.y0 - margin &&
+           p.y <= b.y1 + margin;
 }
 
 // A glyph goes only when it is the glyph of a finding: drawn where the
@@ -49,14 +70,27 @@ int text_filter(fz_context *, void *opaque, int *ucsbuf, int ucslen, fz_matrix t
     auto &st = *static_cast<FilterState *>(opaque);
     if (std::exchange(st.take_next, false))
         return 1;
+    const auto taken = std::exchange(st.taken, std::nullopt);
     if (ucslen != 1)
         return 0;
     const int cp = ucsbuf[0];
     if (st.options->also_remove && st.options->also_remove(cp))
         return 1;
-    const bool remove = cp >= 0 && is_target(st, cp, trm, ctm);
-    st.take_next = remove && st.options->takes_next && st.options->takes_next(cp);
-    return remove;
+    const fz_point o = fz_transform_point(fz_make_point(0, 0), fz_concat(trm, ctm));
+    if (taken && folds_into(*taken, cp, o, st.to_page)) {
+        st.taken = taken;
+        return 1;
+    }
+    FilterState::Target *t = cp >= 0 ? target_of(st, cp, o) : nullptr;
+    if (!t)
+        return 0;
+    if (std::exchange(t->any_reading, false))
+        t->codepoint = cp;
+    // A glyph that reads as itself again is no corrupt one, nor is its twin.
+    if (is_garbage_char(static_cast<char32_t>(cp)))
+        st.taken = std::pair{t->box, cp};
+    st.take_next = st.options->takes_next && st.options->takes_next(cp);
+    return 1;
 }
 
 fz_matrix page_ctm(fz_context *ctx, pdf_page *page)
@@ -133,8 +167,9 @@ std::vector<bool> redact_page(fz_context *ctx, pdf_document *doc, int page_numbe
     const mu::Page page = mu::load_page(ctx, doc, page_number - 1);
 
     // The filter works in PDF space, the scan in MuPDF's page space.
-    const fz_matrix to_pdf = fz_invert_matrix(mu::call(ctx, page_ctm, page.get()));
-    FilterState state{{}, &options};
+    const fz_matrix to_page = mu::call(ctx, page_ctm, page.get());
+    const fz_matrix to_pdf = fz_invert_matrix(to_page);
+    FilterState state{{}, &options, to_page, false, std::nullopt};
     std::vector<bool> targeted(findings.size(), false);
     for (std::size_t i = 0; i < findings.size() && i < origins.size(); ++i) {
         const Finding &f = *findings[i];
@@ -145,7 +180,7 @@ std::vector<bool> redact_page(fz_context *ctx, pdf_document *doc, int page_numbe
         // One the text device put after the glyphs, with no width, has none.
         const bool glyph_wide = f.bbox.x1 - f.bbox.x0 > 0 && f.bbox.y1 - f.bbox.y0 > 0;
         if (!actual || glyph_wide) {
-            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f.codepoint, actual});
+            state.targets.push_back({fz_transform_point(origins[i], to_pdf), f.codepoint, actual, f.bbox});
             targeted[i] = true;
         }
     }

@@ -148,6 +148,28 @@ std::string rect_array(const AnnotRect &r)
     return "[" + pdf::num(r.x0) + " " + pdf::num(r.y0) + " " + pdf::num(r.x1) + " " + pdf::num(r.y1) + "]";
 }
 
+// The advances of codes 32..255 as MuPDF draws the base font, with those
+// of the planted code points in widths in their stead.
+std::string widths_entry(const std::string &base_font, const Encoder &enc, const std::map<char32_t, int> &widths)
+{
+    std::map<int, int> given;
+    for (const auto &[cp, w] : widths)
+        if (const int code = enc.planted_code(cp); code >= 0)
+            given[code] = w;
+    const mu::Context ctx;
+    const auto font = mu::own<mu::Handle<fz_font, fz_drop_font>>(ctx, fz_new_base14_font, base_font.c_str());
+    std::string out = " /FirstChar 32 /LastChar 255 /Widths [";
+    for (int code = 32; code <= 255; ++code) {
+        const auto it = given.find(code);
+        const char *name = fz_glyph_name_from_win_ansi[code];
+        const int gid = name ? mu::call(ctx, fz_encode_character_by_glyph_name, font.get(), name) : 0;
+        const long w = it != given.end() ? it->second
+                                         : std::lround(1000 * mu::call(ctx, fz_advance_glyph, font.get(), gid, 0));
+        out += std::to_string(w) + " ";
+    }
+    return out + "]";
+}
+
 } // namespace
 
 PageSpec &PdfWriter::add_page(double width, double height)
@@ -251,7 +273,8 @@ std::string PdfWriter::bytes() const
                 differences += std::to_string(code) + " /" + name + " ";
         encoding = " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >>";
     }
-    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + encoding + " /ToUnicode " +
+    objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + encoding +
+              (widths.empty() ? std::string() : widths_entry(base_font, enc, widths)) + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
     return pdf::file(objs);

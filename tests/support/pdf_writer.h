@@ -69,6 +69,9 @@ public:
     // Planted code points whose ToUnicode entry is this text instead: one
     // glyph that reads as several characters.
     std::map<char32_t, std::u32string> spelled;
+    // Planted code points drawn with this advance, in thousandths of an em,
+    // instead of their glyph's: 0 is a mark that leaves the pen where it was.
+    std::map<char32_t, int> widths;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.

@@ -91,7 +91,9 @@ struct Case {
 // object left empty by the redaction between placed ones, kerned arrays,
 // rotated and cropped pages, text over an image, forms placed with a
 // transform and shared by pages, a form that inherits a text state set
-// outside any text object.
+// outside any text object. And glyphs that share a finding's place: one
+// drawn at its pen after it, one that the extraction folds into its
+// character.
 const Case kCases[] = {
     {"a line of only corrupt glyphs between placed lines",
      [](PdfWriter &w) {
@@ -154,6 +156,22 @@ const Case kCases[] = {
          spaced.char_space = 0.5;
          p.text.push_back(spaced);
          p.shared_form_at = {0, 0};
+     },
+     1},
+    {"a blank under a corrupt /ActualText, the next word begun where the blank was",
+     [](PdfWriter &w) {
+         PageSpec &p = w.add_page();
+         testing::TextRun blank{72, 700, 12, U" "};
+         blank.actual_text = U"\u0007";
+         p.text.push_back(blank);
+         p.text.push_back({72, 700, 12, U"Eword"});
+     },
+     1},
+    {"a corrupt glyph with a mark of its code at its end, which the extraction reads as the same character",
+     [](PdfWriter &w) {
+         w.spelled[U'\uE001'] = U"\uFFFD";
+         w.widths[U'\uE001'] = 0;
+         w.add_page().text.push_back({72, 700, 12, U"q\uFFFD\uE001elle"});
      },
      1},
     {"an /ActualText that marks nothing, after a finding",
