@@ -12,10 +12,12 @@ struct Entry {
 const Entry kFigures[] = {
     // Incomplete ToUnicode maps: dot leaders read by their glyph names.
     {"tabula-rotated_page.pdf", {1397, 0, 1397, {}}},
-    {"unstructured-failure-after-repair.pdf", {454, 3, 454, {}}},
+    {"unstructured-failure-after-repair.pdf", {457, 0, 454, {}}},
     // CID fonts whose ToUnicode misses the CIDs used, tiny text.
     {"doclingparse-ligatures_01.pdf", {617, 0, 612, {}}},
-    {"pdf2htmlex-geneve_1564.pdf", {416, 3, 97, {}}},
+    {"pdf2htmlex-geneve_1564.pdf", {419, 0, 97, {}}},
+    // An ActualText over a glyph whose pen the next word starts at.
+    {"pymupdf-test-3820.pdf", {204, 6, 141, {}}},
     // Blank glyphs between words, mapped to private use.
     {"pdflib-us_constitution.pdf", {68, 0, 68, {}}},
     // Type 3: ligatures in words, dvips bitmap fonts, and hatching set as text.
