@@ -24,8 +24,9 @@ const Entry kFigures[] = {
     {"olmocr-large_prompt_hint3.pdf", {146, 0, 125, {}}},
     {"cermine-complex.pdf", {3399, 0, 2104, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
-    // Symbolic TrueType subsets without ToUnicode, one font left out.
-    {"pdf2json-dc_ins_40.pdf", {1580, 0, 636, {}}},
+    // Symbolic TrueType subsets without ToUnicode; a blank that the next
+    // line's first letter is drawn over, at its pen.
+    {"pdf2json-dc_ins_40.pdf", {1580, 0, 1468, {}}},
     // Recognition: glyphs named by number, no names, Polish small print,
     // Chinese in a damaged file.
     {"pdfjs-TAMReview.pdf", {50733, 0, 50627, {}}},
