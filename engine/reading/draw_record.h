@@ -38,6 +38,7 @@ struct DrawOp {
     int font = -1;                      // index into DrawRecord::fonts
     int gid = -1, cid = -1, ucs = -1;
     std::array<float, 4> ink{};         // where it puts ink on the page: see record_page
+    float advance = 0;                  // how far it moves the pen on the page, as the extraction does
     // Paths only: where their commands and coordinates lie in DrawRecord.
     std::uint32_t first_command = 0, command_count = 0;
     std::uint32_t first_point = 0, point_count = 0;

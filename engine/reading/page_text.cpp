@@ -128,7 +128,8 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     // Glyphs by where they are drawn: the extraction's characters carry no
     // code, but their font and pen position lead to the glyph. Built at the
     // first finding: most pages of a check have none.
-    std::unordered_map<OriginKey, int, OriginHash> glyph_at;
+    std::unordered_map<OriginKey, std::vector<int>, OriginHash> glyph_at;
+    std::vector<bool> linked;
     // Only the plan asks which glyph a finding is; a check compares whole
     // drawings.
     const bool link_glyphs = what == Reading::glyphs;
@@ -136,12 +137,31 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
     const auto index_glyphs = [&] {
         glyphs_indexed = true;
         glyph_at.reserve(r.draw.ops.size());
+        linked.assign(r.draw.ops.size(), false);
         for (std::size_t i = 0; i < r.draw.ops.size(); ++i) {
             const DrawOp &op = r.draw.ops[i];
             if (op.kind == DrawOp::Kind::glyph && op.font >= 0 && op.gid >= 0)
-                glyph_at.emplace(origin_key(r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.m[4], op.m[5]),
-                                 static_cast<int>(i));
+                glyph_at[origin_key(r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.m[4], op.m[5])]
+                    .push_back(static_cast<int>(i));
         }
+    };
+    // Of the glyphs drawn at one pen (a blank kerned back under the next
+    // letter, an overprint), the one of the char's advance that no char has
+    // taken yet: the first would give every char there its code.
+    const auto glyph_for = [&](const std::vector<int> &at, float advance, const auto &may_be) {
+        int best = -1, best_score = -1;
+        for (const int i : at) {
+            const DrawOp &op = r.draw.ops[static_cast<std::size_t>(i)];
+            if (!may_be(op))
+                continue;
+            const int score = (std::fabs(op.advance - advance) <= kPlaceTolerance ? 2 : 0) +
+                              (linked[static_cast<std::size_t>(i)] ? 0 : 1);
+            if (score > best_score) {
+                best = i;
+                best_score = score;
+            }
+        }
+        return best;
     };
 
     // The glyphs of those fonts whose code reads as a control character,
@@ -193,11 +213,19 @@ void read_page(fz_context *ctx, pdf_document *doc, int index, Reading what, Page
                 // it does; what the text device puts after the glyphs, with
                 // no advance, is no glyph's.
                 const auto it = glyph_at.find(origin_key(c.font, c.origin.x, c.origin.y));
-                const bool own = it != glyph_at.end() &&
-                                 (r.draw.ops[static_cast<std::size_t>(it->second)].ucs == cp || code != cp);
-                const bool advances = std::hypot(c.quad.ur.x - c.quad.ul.x, c.quad.ur.y - c.quad.ul.y) > 0.01f;
-                const bool actual = it != glyph_at.end() && !own && advances;
-                r.finding_glyphs.push_back(own || actual ? it->second : -1);
+                const float advance = std::hypot(c.quad.ur.x - c.quad.ul.x, c.quad.ur.y - c.quad.ul.y);
+                int glyph = -1;
+                bool actual = false;
+                if (it != glyph_at.end()) {
+                    glyph = glyph_for(it->second, advance, [&](const DrawOp &op) { return op.ucs == cp || code != cp; });
+                    if (glyph < 0 && advance > 0.01f) {
+                        glyph = glyph_for(it->second, advance, [](const DrawOp &) { return true; });
+                        actual = true;
+                    }
+                }
+                if (glyph >= 0)
+                    linked[static_cast<std::size_t>(glyph)] = true;
+                r.finding_glyphs.push_back(glyph);
                 r.finding_actual.push_back(actual);
             }
         }

@@ -3,6 +3,7 @@
 #include "findings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -381,6 +382,11 @@ void add_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ct
                                      is_garbage_char(static_cast<char32_t>(item.ucs));
                 if (item.gid >= 0 && (st.all_ink || (st.everything && (corrupt || font_inked))))
                     op.ink = to_array(glyph_ink(ctx, span->font, item.gid, on_page));
+                if (item.gid >= 0) {
+                    const fz_point dir = fz_transform_vector(span->wmode ? fz_make_point(0, -1) : fz_make_point(1, 0),
+                                                             on_page);
+                    op.advance = item.adv * std::hypot(dir.x, dir.y);
+                }
                 op.gid = item.gid;
                 op.cid = item.cid;
                 op.ucs = item.ucs;

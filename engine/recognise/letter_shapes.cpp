@@ -49,4 +49,11 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
     return may_descend || ink_em.y0 >= -kBaselineSlack;
 }
 
+bool advance_fits_text(double width_em, const std::u32string &text)
+{
+    if (width_em <= 0 || (text != U"\u2014" && text != U"\u2013"))
+        return true;
+    return (width_em >= kEmDashLeast) == (text[0] == 0x2014);
+}
+
 } // namespace orvessa

@@ -27,4 +27,14 @@ inline constexpr double kLowestInk = -0.5, kHighestInk = 1.3;
 // and the digits must also stand on it.
 bool ink_fits_text(const Box &ink_em, const std::u32string &text);
 
+// Tesseract tells a dash from a letter but not one dash from another; the
+// advance does. An em dash advances most of an em (0.82 to 1 in the faces
+// measured), an en dash two thirds of one at most (0.5 to 0.66), so either
+// read for a glyph of the other's advance is in doubt.
+inline constexpr double kEmDashLeast = 0.75;
+
+// Whether a glyph that advances width_em (in ems of its size; 0: unknown)
+// can show text.
+bool advance_fits_text(double width_em, const std::u32string &text);
+
 } // namespace orvessa

@@ -24,12 +24,13 @@ const Entry kFigures[] = {
     {"olmocr-large_prompt_hint3.pdf", {146, 0, 125, {}}},
     {"cermine-complex.pdf", {3399, 0, 2104, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
-    // Symbolic TrueType subsets without ToUnicode, one font left out.
-    {"pdf2json-dc_ins_40.pdf", {1580, 0, 636, {}}},
+    // Symbolic TrueType subsets without ToUnicode; a blank that the next
+    // line's first letter is drawn over, at its pen.
+    {"pdf2json-dc_ins_40.pdf", {1580, 0, 1466, {}}},
     // Recognition: glyphs named by number, no names, Polish small print,
     // Chinese in a damaged file.
     {"pdfjs-TAMReview.pdf", {50733, 0, 50627, {}}},
-    {"pymupdf-test_2791_content.pdf", {4586, 0, 4424, {}}},
+    {"pymupdf-test_2791_content.pdf", {4586, 0, 4422, {}}},
     {"pymupdf-test_3362.pdf", {5947, 0, 4688, {}}},
     {"pymupdf-test_3072.pdf", {0, 990, 712, {}}},
     // Exact sources: ZapfDingbats names, an Arabic font's embedded cmap.

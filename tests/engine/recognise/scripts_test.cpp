@@ -75,6 +75,24 @@ TEST(LetterShapes, AReadingFitsWhereTheGlyphPutsInk)
         EXPECT_EQ(ink_fits_text(c.ink, c.text), c.fits) << static_cast<unsigned>(c.text[0]);
 }
 
+// Advances in ems: the en and em dashes of News Gothic, Georgia and PT Sans
+// Bold, whose en dashes Tesseract read as em dashes.
+TEST(LetterShapes, ADashFitsItsAdvance)
+{
+    struct Case {
+        double width_em;
+        std::u32string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0.5, U"\u2013", true},   {0.5, U"\u2014", false},  {0.643, U"\u2014", false}, {0.857, U"\u2014", true},
+        {0.66, U"\u2013", true},  {0.82, U"\u2014", true},  {1.0, U"\u2013", false},   {0.6, U"-", true},
+        {0, U"\u2014", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(advance_fits_text(c.width_em, c.text), c.fits) << c.width_em << " " << static_cast<unsigned>(c.text[0]);
+}
+
 glyphs::GlyphRead read(const std::u32string &text, float word_confidence)
 {
     return glyphs::GlyphRead{0, text, word_confidence, word_confidence, 0};

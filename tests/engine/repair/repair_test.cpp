@@ -171,6 +171,26 @@ std::vector<Case> cases()
          {U"Dosp\uFFFDl\uFFFDbr\uFFFDscort\uFFFDs"},
          {{RepairSource::font_cmap, 13}, {RepairSource::blank_space, 2}},
          4},
+        // Two glyphs that read alike drawn at one pen (a blank kerned back
+        // under a letter; here two runs at one place): each finding there is
+        // its own glyph's. Given the first's code, the bullet would read
+        // right at no finding the plan knows of, and the check would leave
+        // the font out.
+        {"two glyphs drawn at one pen",
+         [] {
+             return writer_bytes([](PdfWriter &w) {
+                 w.glyph_names[U'\uE000'] = "bullet";
+                 w.glyph_names[U'\uE001'] = "glyph7";
+                 w.spelled[U'\uE000'] = w.spelled[U'\uE001'] = U"\uFFFD";
+                 PageSpec &p = w.add_page();
+                 p.text.push_back({.x = 72, .y = 700, .text = U"\uE000 a"});
+                 p.text.push_back({.x = 120, .y = 700, .text = U"\uE001"});
+                 p.text.push_back({.x = 120, .y = 700, .text = U"\uE000"});
+             });
+         },
+         {U"\u2022a\uFFFD\u2022"},
+         {{RepairSource::glyph_name, 2}},
+         1},
         {"a Type 3 font that names its glyphs",
          [] {
              testing::FontFixtureOptions o;
