@@ -293,7 +293,12 @@ int main(int argc, char **argv)
     for (const auto &e : fs::directory_iterator(corpus))
         if (e.path().extension() == ".pdf")
             files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
+    // The largest first: a long file that started last would have the run
+    // wait on it alone, with the other jobs done.
+    std::sort(files.begin(), files.end(), [](const std::string &a, const std::string &b) {
+        const auto sa = fs::file_size(a), sb = fs::file_size(b);
+        return sa != sb ? sa > sb : a < b;
+    });
 
     Counts n;
     if (!readers_only) {
