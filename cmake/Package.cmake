@@ -7,10 +7,22 @@ set(ORVESSA_DEB_RUNTIME_DATA
     fonts-noto-color-emoji  # the status line's icons
     qt6-translations-l10n   # Qt's own dialogs in Spanish
     xdg-utils               # "Abrir" opens the copy with xdg-open
-    # What the repair reads glyph shapes with: Latin, and the scripts that a
-    # document's readable text or /Lang can call for.
-    tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
-    tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
+    # What the repair reads glyph shapes with: Latin, and the script
+    # detection that narrows the models a font is tried with.
+    tesseract-ocr-script-latn tesseract-ocr-osd
+)
+# The other script models of horizontal text, 234 MB together: recommended,
+# as Debian's own tesseract-ocr recommends its data; a script without its
+# model is left unread.
+set(ORVESSA_DEB_RECOMMENDED_DATA
+    tesseract-ocr-script-arab tesseract-ocr-script-armn tesseract-ocr-script-beng tesseract-ocr-script-cans
+    tesseract-ocr-script-cher tesseract-ocr-script-cyrl tesseract-ocr-script-deva tesseract-ocr-script-ethi
+    tesseract-ocr-script-frak tesseract-ocr-script-geor tesseract-ocr-script-grek tesseract-ocr-script-gujr
+    tesseract-ocr-script-guru tesseract-ocr-script-hang tesseract-ocr-script-hans tesseract-ocr-script-hant
+    tesseract-ocr-script-hebr tesseract-ocr-script-jpan tesseract-ocr-script-khmr tesseract-ocr-script-knda
+    tesseract-ocr-script-laoo tesseract-ocr-script-mlym tesseract-ocr-script-mymr tesseract-ocr-script-orya
+    tesseract-ocr-script-sinh tesseract-ocr-script-syrc tesseract-ocr-script-taml tesseract-ocr-script-telu
+    tesseract-ocr-script-thaa tesseract-ocr-script-thai tesseract-ocr-script-tibt tesseract-ocr-script-viet
 )
 
 set(_doc "${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}")
@@ -72,6 +84,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/orvessa/orvessa")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN ORVESSA_DEB_RUNTIME_DATA ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN ORVESSA_DEB_RECOMMENDED_DATA ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

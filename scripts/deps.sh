@@ -12,9 +12,12 @@ packages=(
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
     libgtest-dev libicu-dev
-    libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
-    tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
-    fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-arphic-bsmi00lp
+    libtesseract-dev tesseract-ocr-osd
+    # Every script model Debian 12 ships, the vertical ones too.
+    tesseract-ocr-script-{arab,armn,beng,cans,cher,cyrl,deva,ethi,frak,geor,grek,gujr,guru,hang,hang-vert}
+    tesseract-ocr-script-{hans,hans-vert,hant,hant-vert,hebr,jpan,jpan-vert,khmr,knda,laoo,latn,mlym,mymr}
+    tesseract-ocr-script-{orya,sinh,syrc,taml,telu,thaa,thai,tibt,viet}
+    fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-arphic-bsmi00lp fonts-nanum fonts-tlwg-garuda-ttf
     fonts-noto-color-emoji locales
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap

@@ -1,6 +1,7 @@
 #include "glyph_schedule.h"
 
 #include "letter_shapes.h"
+#include "ocr.h"
 #include "scripts.h"
 
 #include <algorithm>
@@ -47,8 +48,65 @@ int target_votes(int votes)
 
 bool wide(char32_t c)
 {
-    return script_of(c) == Script::han || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) ||
+    const Script s = script_of(c);
+    return s == Script::han || s == Script::kana || (s == Script::hangul && c >= 0xAC00) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF60) ||
            (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
+// What a Latin model reads for a letter of another alphabet standing
+// alone, as in a formula (œ for ω, ¢ for ζ, à for λ, ø for σ): a letter
+// beyond ASCII's, or a cent sign. Read only alone, it needs kEnoughVotes.
+// Other letters read beside a glyph in its word, that make it a word's
+// letter: "λ/d" read "à/d" has one.
+constexpr long kLettersOfAWord = 2;
+
+bool lone_look_alike(const std::u32string &text)
+{
+    return text.size() == 1 && (text[0] == U'¢' || (text[0] >= 0x80 && script_of(text[0]) == Script::latin));
+}
+
+// Letters drawn alike in Latin and Cyrillic or Greek (a а, o о ο): in a font
+// read for both, the other letters of the word say which it is.
+constexpr std::u32string_view kTwins = U"aceijopsxyABCEHIJKMOPSTXY"
+                                       U"асеіјорѕхуАВСЕНІЈКМОРЅТХУ"
+                                       U"οΑΒΕΖΗΙΚΜΝΟΡΤΥΧ";
+
+bool twin(char32_t c)
+{
+    return kTwins.find(c) != std::u32string_view::npos;
+}
+
+bool same_word(const GlyphRead &o, const GlyphRead &r)
+{
+    return o.word == r.word && &o != &r && !o.text.empty();
+}
+
+bool letter(char32_t c)
+{
+    return is_script_letter(c);
+}
+
+// Whether a reading of a line may vote, where the model reads two
+// alphabets: a letter whose word holds a letter of the other that is no
+// twin may not ("Шinux"), nor a twin whose word has no letter of its own
+// alphabet that is no twin ("сор" says nothing of its с, о, р).
+bool may_vote(const GlyphRead &r, const std::vector<GlyphRead> &line, bool two_alphabets)
+{
+    if (!two_alphabets || r.text.size() != 1 || !letter(r.text[0]))
+        return true;
+    const char32_t c = r.text[0];
+    const Script script = script_of(c);
+    bool own = false;
+    for (const GlyphRead &o : line)
+        if (same_word(o, r))
+            for (const char32_t d : o.text) {
+                if (!letter(d) || twin(d))
+                    continue;
+                if (script_of(d) != script)
+                    return false;
+                own = true;
+            }
+    return own || !twin(c);
 }
 
 } // namespace
@@ -95,7 +153,7 @@ Schedule::Schedule(const std::vector<UnknownGlyph> &glyphs, int page_count, Sche
 double Schedule::min_mean(const Glyph &g) const
 {
     const int model = model_of(g);
-    return model >= 0 && script_of_model(models_.candidates[static_cast<std::size_t>(model)]) == Script::han
+    return model >= 0 && reads_wide_script(models_.candidates[static_cast<std::size_t>(model)])
                ? kMinMeanConfidenceHan
                : kMinMeanConfidence;
 }
@@ -311,11 +369,12 @@ bool Schedule::plan_samples()
         font.stage = hinted_first ? 1 : 2;
         for (std::size_t m = 0; m < models_.candidates.size(); ++m) {
             const bool tried = !font.samples[m].reads.empty();
-            if (hinted_first ? static_cast<int>(m) != hinted_ : tried)
+            if (hinted_first ? static_cast<int>(m) != hinted_ : tried || !worth_trying(font, m))
                 continue;
             for (const Ranked &r : ranked) {
                 Slot s;
                 s.job = line_job(r.line, static_cast<int>(m), false);
+                s.job.detect_script = hinted_first;
                 s.purpose = Purpose::sample;
                 s.font = static_cast<int>(f);
                 round_.push_back(std::move(s));
@@ -358,6 +417,10 @@ void Schedule::close_round()
                     sample.known += w.known;
                     sample.agreeing += w.agreeing;
                 }
+            for (const std::string &d : ocr::models_of_detected(s.reading->detected_script))
+                if (auto &detected = fonts_[static_cast<std::size_t>(s.font)].detected;
+                    std::find(detected.begin(), detected.end(), d) == detected.end())
+                    detected.push_back(d);
             if (std::find(sampled.begin(), sampled.end(), s.font) == sampled.end())
                 sampled.push_back(s.font);
             break;
@@ -399,19 +462,58 @@ void Schedule::confirm(int glyph, const Job &job, const LineReading &reading)
     g.context.add(capital_inside ? U"\uFFFD" : own->text, capital_inside ? 100.0f : own->confidence);
 }
 
+int Schedule::with_latin(int model, const std::vector<ModelReads> &samples) const
+{
+    const Script script = script_of_model(models_.candidates[static_cast<std::size_t>(model)]);
+    if (models_.forced || (script != Script::cyrillic && script != Script::greek))
+        return model;
+    // Glyphs that the Latin model reads as Latin letters in words it is
+    // sure of, and the font's own model only in words it is unsure of: a
+    // model of the wrong script reads no word so surely (52 at most on the
+    // truth set), and the right one reads its own words at 85 or more.
+    const auto latin = std::find(models_.candidates.begin(), models_.candidates.end(), "Latin");
+    const std::size_t l = static_cast<std::size_t>(latin - models_.candidates.begin());
+    const std::size_t own = static_cast<std::size_t>(model);
+    if (latin == models_.candidates.end() || l >= samples.size() || own >= samples.size())
+        return model;
+    std::map<int, double> own_best;
+    for (const GlyphRead &r : samples[own].reads)
+        own_best[r.glyph] = std::max(own_best[r.glyph], static_cast<double>(r.word_confidence));
+    std::vector<int> latin_glyphs;
+    for (const GlyphRead &r : samples[l].reads)
+        if (r.word_confidence >= kSureLatinWord && r.text.size() == 1 && script_of(r.text[0]) == Script::latin &&
+            own_best[r.glyph] < kUnsureWord &&
+            std::find(latin_glyphs.begin(), latin_glyphs.end(), r.glyph) == latin_glyphs.end())
+            latin_glyphs.push_back(r.glyph);
+    if (static_cast<long>(latin_glyphs.size()) < kMinLatinGlyphs)
+        return model;
+    const auto it = std::find(models_.candidates.begin(), models_.candidates.end(),
+                              models_.candidates[static_cast<std::size_t>(model)] + "+Latin");
+    return it == models_.candidates.end() ? model : static_cast<int>(it - models_.candidates.begin());
+}
+
+bool Schedule::worth_trying(const Font &font, std::size_t model) const
+{
+    const std::string &name = models_.candidates[model];
+    const auto named = [&](const std::vector<std::string> &v) { return std::find(v.begin(), v.end(), name) != v.end(); };
+    return !named(models_.on_detection) || named(font.detected) || named(models_.hints);
+}
+
 void Schedule::decide_font(int font)
 {
     Font &f = fonts_[static_cast<std::size_t>(font)];
     if (f.stage == 1) {
         if (settles_alone(f.samples[static_cast<std::size_t>(hinted_)])) {
-            f.model = hinted_;
+            f.model = with_latin(hinted_, f.samples);
             f.samples.clear();
         }
         return;
     }
     const std::optional<std::string> model = choose_model(f.samples, models_.hints);
-    f.model = model ? static_cast<int>(std::find(models_.candidates.begin(), models_.candidates.end(), *model) -
-                                       models_.candidates.begin())
+    f.model = model ? with_latin(static_cast<int>(std::find(models_.candidates.begin(), models_.candidates.end(),
+                                                            *model) -
+                                                  models_.candidates.begin()),
+                                 f.samples)
                     : kNoModel;
     f.samples.clear();
 }
@@ -562,11 +664,20 @@ void Schedule::report(const Job &job, const LineReading &reading)
                 return std::any_of(w.chars.begin(), w.chars.end(), [&](const WordChar &c) { return c.glyph == g; });
             }))
             glyphs_[static_cast<std::size_t>(g)].failed += n;
+    const bool two_alphabets = model >= 0 && job.model.find('+') != std::string::npos;
     for (const GlyphRead &r : reading.reads) {
-        if (!ours(r.glyph))
+        if (!ours(r.glyph) || !may_vote(r, reading.reads, two_alphabets))
             continue;
         Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
         (reading.isolated ? glyph.alone : glyph.context).add(r.text, r.confidence);
+        auto letters_beside = std::count_if(reading.reads.begin(), reading.reads.end(), [&](const GlyphRead &o) {
+            return same_word(o, r) && std::any_of(o.text.begin(), o.text.end(), letter);
+        });
+        // and the readable letters of its word
+        for (const WordCheck &w : reading.words)
+            if (std::find(w.glyphs.begin(), w.glyphs.end(), r.glyph) != w.glyphs.end())
+                letters_beside += std::count_if(w.known.begin(), w.known.end(), letter);
+        glyph.in_word = glyph.in_word || letters_beside >= kLettersOfAWord;
         if (!reading.isolated && !r.text.empty())
             glyph.voted_at = job.line;
     }
@@ -643,7 +754,7 @@ bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, d
         return false;
     if ((g.ink_em && !ink_fits_text(*g.ink_em, text)) || !advance_fits_text(g.width_em, text))
         return false;
-    if (script_of_model(name) != Script::han || g.width_em <= 0)
+    if (!reads_wide_script(name) || g.width_em <= 0)
         return true;
     const auto full = full_width.find(g.font);
     const double threshold = kFullWidthShare * (full == full_width.end() ? kDefaultFullWidthEm : full->second);
@@ -660,7 +771,7 @@ void Schedule::widen_punctuation(const Glyph &g, std::u32string &text, const std
     const int model = model_of(g);
     const auto full = full_width.find(g.font);
     if (model < 0 || full == full_width.end() || text.size() != 1 ||
-        script_of_model(models_.candidates[static_cast<std::size_t>(model)]) != Script::han)
+        !reads_wide_script(models_.candidates[static_cast<std::size_t>(model)]))
         return;
     const char32_t c = text[0];
     if (std::u32string_view(kWidenedPunctuation).find(c) != std::u32string_view::npos &&
@@ -690,8 +801,19 @@ std::vector<std::optional<Recognition>> Schedule::results() const
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement, min_mean(g)))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
-        if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width))
+        if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width)) {
             out[i].reset();
+        }
+        // Read seldom in a font of two alphabets (the A of "Anna" in Russian
+        // text read as Cyrillic А, the L of "Linux" as Ш), or, by the Latin
+        // model, only outside words as a letter that a symbol of a formula
+        // is read as: in doubt.
+        else if (out[i] && out[i]->votes < kEnoughVotes) {
+            const std::string &model = models_.candidates[static_cast<std::size_t>(model_of(g))];
+            if (model.find('+') != std::string::npos || (model == "Latin" && !g.in_word && lone_look_alike(out[i]->text))) {
+                out[i].reset();
+            }
+        }
         else if (out[i])
             widen_punctuation(g, out[i]->text, full_width);
     }

@@ -40,6 +40,13 @@ namespace orvessa::glyphs {
 inline constexpr double kLineEmPixels = 36;
 inline constexpr double kConfirmEmPixels = 48;
 
+// A font of Cyrillic or Greek carries Latin words too when the Latin model
+// read at least kMinLatinGlyphs of its glyphs as Latin letters in words it
+// was kSureLatinWord sure of, and its own model read them only in words it
+// was less than kUnsureWord sure of.
+inline constexpr double kSureLatinWord = 88, kUnsureWord = 70;
+inline constexpr long kMinLatinGlyphs = 4;
+
 struct Job {
     enum class Kind { none, index, line };
     Kind kind = Kind::none;
@@ -50,11 +57,15 @@ struct Job {
     double em_pixels = kLineEmPixels;  // to draw it at
     Anchors anchors;     // the texts of its glyphs settled so far
     int slot = -1;       // in its round
+    bool detect_script = false;  // and name its script (ocr::ScriptDetector)
 };
 
 struct ScheduleModels {
     // The models a font may take, or the one every font takes.
     std::vector<std::string> candidates;
+    // Of those, the ones tried on a font only when the script detection
+    // names their script on its lines, or the hints name them.
+    std::vector<std::string> on_detection;
     bool forced = false;
     // What the document's tags and readable text suggest, best first.
     std::vector<std::string> hints;
@@ -99,6 +110,7 @@ private:
         int occurrences = 0;                 // in the whole document
         int voted_at = -1;                   // the line its last reading in context came from
         bool confirming = false;
+        bool in_word = false;                // read beside another letter of its word
     };
     struct Line {
         GlyphLine line;
@@ -112,7 +124,14 @@ private:
         int model = kUndecided;
         int stage = 0;                    // 1: the hinted model read samples, 2: every model did
         std::vector<ModelReads> samples;  // by candidate
+        std::vector<std::string> detected;  // the models the script detection named on its lines
     };
+    // A Cyrillic or Greek font whose samples the Latin model read Latin
+    // words of surely reads with that model and Latin's together, as the
+    // candidates offer them.
+    int with_latin(int model, const std::vector<ModelReads> &samples) const;
+    // Whether the font's second stage of samples tries the candidate.
+    bool worth_trying(const Font &font, std::size_t model) const;
     enum class Purpose { index, sample, vote, confirm };
     struct Slot {
         Job job;

@@ -17,7 +17,7 @@ struct Letters {
 
 Letters letters_of(const std::u32string &text, const std::string &model)
 {
-    std::array<int, 7> counts{};
+    std::array<int, kScriptCount> counts{};
     Letters out;
     for (const char32_t c : text) {
         const Script s = script_of(c);

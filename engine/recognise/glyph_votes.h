@@ -41,6 +41,7 @@ struct LineReading {
     bool isolated = false;  // read alone, without a line around it
     int checked = 0;        // readable chars compared with their reading
     int agreeing = 0;       // of those, read as themselves
+    std::string detected_script;  // as ocr::ScriptDetector names it, when asked
 };
 
 // Matches symbols (pixels of image) to the line's chars, anchored by the

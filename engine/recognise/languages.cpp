@@ -10,22 +10,30 @@ namespace orvessa {
 
 namespace {
 
-// The scripts with a model, as indexes.
-constexpr int latin = 0, greek = 1, cyrillic = 2, arabic = 3, han = 4, script_count = 5;
-
 // A script takes part when it has at least this share of the sample's letters.
 constexpr double kMinScriptShare = 0.1;
 
-int index_of(char32_t c)
+// The model of each script with one; Han's writing is chosen apart.
+struct ScriptModel {
+    Script script;
+    const char *model;
+};
+constexpr std::array<ScriptModel, 30> kScriptModels = {{
+    {Script::latin, "Latin"}, {Script::greek, "Greek"}, {Script::cyrillic, "Cyrillic"},
+    {Script::arabic, "Arabic"}, {Script::han, "HanS"}, {Script::kana, "Japanese"}, {Script::hangul, "Hangul"},
+    {Script::hebrew, "Hebrew"}, {Script::armenian, "Armenian"}, {Script::georgian, "Georgian"},
+    {Script::thai, "Thai"}, {Script::lao, "Lao"}, {Script::devanagari, "Devanagari"},
+    {Script::bengali, "Bengali"}, {Script::gurmukhi, "Gurmukhi"}, {Script::gujarati, "Gujarati"},
+    {Script::oriya, "Oriya"}, {Script::tamil, "Tamil"}, {Script::telugu, "Telugu"},
+    {Script::kannada, "Kannada"}, {Script::malayalam, "Malayalam"}, {Script::sinhala, "Sinhala"},
+    {Script::tibetan, "Tibetan"}, {Script::myanmar, "Myanmar"}, {Script::khmer, "Khmer"},
+    {Script::ethiopic, "Ethiopic"}, {Script::cherokee, "Cherokee"},
+    {Script::canadian_aboriginal, "Canadian_Aboriginal"}, {Script::syriac, "Syriac"}, {Script::thaana, "Thaana"},
+}};
+
+bool has_model(Script s)
 {
-    switch (script_of(c)) {
-    case Script::latin: return latin;
-    case Script::greek: return greek;
-    case Script::cyrillic: return cyrillic;
-    case Script::arabic: return arabic;
-    case Script::han: return han;
-    default: return -1;
-    }
+    return std::any_of(kScriptModels.begin(), kScriptModels.end(), [&](const ScriptModel &m) { return m.script == s; });
 }
 
 } // namespace
@@ -61,23 +69,37 @@ Tag parse(std::string_view lang)
     return dash == std::string::npos ? Tag{s, ""} : Tag{s.substr(0, dash), s.substr(dash) + "-"};
 }
 
-int script_of_tag(const Tag &t)
+struct LanguageScript {
+    const char *language;
+    Script script;
+};
+constexpr std::array<LanguageScript, 54> kLanguageScripts = {{
+    {"ru", Script::cyrillic}, {"uk", Script::cyrillic}, {"be", Script::cyrillic}, {"bg", Script::cyrillic},
+    {"mk", Script::cyrillic}, {"sr", Script::cyrillic}, {"kk", Script::cyrillic}, {"ky", Script::cyrillic},
+    {"tg", Script::cyrillic}, {"mn", Script::cyrillic}, {"ar", Script::arabic}, {"fa", Script::arabic},
+    {"ur", Script::arabic}, {"ps", Script::arabic}, {"ug", Script::arabic}, {"ckb", Script::arabic},
+    {"el", Script::greek}, {"grc", Script::greek}, {"zh", Script::han}, {"yue", Script::han},
+    {"ja", Script::kana}, {"ko", Script::hangul}, {"he", Script::hebrew}, {"iw", Script::hebrew},
+    {"yi", Script::hebrew}, {"hy", Script::armenian}, {"ka", Script::georgian}, {"th", Script::thai},
+    {"lo", Script::lao}, {"hi", Script::devanagari}, {"mr", Script::devanagari}, {"ne", Script::devanagari},
+    {"sa", Script::devanagari}, {"bn", Script::bengali}, {"as", Script::bengali}, {"pa", Script::gurmukhi},
+    {"gu", Script::gujarati}, {"or", Script::oriya}, {"ta", Script::tamil}, {"te", Script::telugu},
+    {"kn", Script::kannada}, {"ml", Script::malayalam}, {"si", Script::sinhala}, {"bo", Script::tibetan},
+    {"dz", Script::tibetan}, {"my", Script::myanmar}, {"km", Script::khmer}, {"am", Script::ethiopic},
+    {"ti", Script::ethiopic}, {"chr", Script::cherokee}, {"iu", Script::canadian_aboriginal},
+    {"cr", Script::canadian_aboriginal}, {"syr", Script::syriac}, {"dv", Script::thaana},
+}};
+
+Script script_of_tag(const Tag &t)
 {
     if (t.rest.find("-latn-") != std::string::npos)
-        return latin;
+        return Script::latin;
     if (t.rest.find("-cyrl-") != std::string::npos)
-        return cyrillic;
-    static const std::array<const char *, 10> cyrillic_languages = {"ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "tg", "mn"};
-    static const std::array<const char *, 6> arabic_languages = {"ar", "fa", "ur", "ps", "ug", "ckb"};
-    if (t.language == "el" || t.language == "grc")
-        return greek;
-    if (std::find(cyrillic_languages.begin(), cyrillic_languages.end(), t.language) != cyrillic_languages.end())
-        return cyrillic;
-    if (std::find(arabic_languages.begin(), arabic_languages.end(), t.language) != arabic_languages.end())
-        return arabic;
-    if (t.language == "zh" || t.language == "yue")
-        return han;
-    return t.language.empty() ? -1 : latin;
+        return Script::cyrillic;
+    for (const LanguageScript &l : kLanguageScripts)
+        if (t.language == l.language)
+            return l.script;
+    return t.language.empty() ? Script::other : Script::latin;
 }
 
 // Traditional when the tag says so or the sample leans that way.
@@ -102,43 +124,45 @@ bool traditional(const Tag &t, std::u32string_view sample)
 
 std::vector<std::string> choose_languages(std::string_view lang, std::u32string_view sample)
 {
-    std::array<int, script_count> letters{};
+    std::array<int, kScriptCount> letters{};
     int total = 0;
     for (const char32_t c : sample)
-        if (const int s = index_of(c); s >= 0) {
+        if (const Script s = script_of(c); has_model(s)) {
             ++letters[static_cast<std::size_t>(s)];
             ++total;
         }
     const Tag tag = parse(lang);
-    const int tagged = script_of_tag(tag);
+    const Script tagged = script_of_tag(tag);
 
     // The tag's script first, then the sample's by their share.
-    std::vector<int> order;
-    if (tagged >= 0)
+    std::vector<Script> order;
+    if (tagged != Script::other)
         order.push_back(tagged);
-    std::vector<int> by_share;
-    for (int s = 0; s < script_count; ++s)
+    std::vector<Script> by_share;
+    for (int s = 0; s < kScriptCount; ++s)
         if (total > 0 && letters[static_cast<std::size_t>(s)] >= kMinScriptShare * total)
-            by_share.push_back(s);
-    std::stable_sort(by_share.begin(), by_share.end(), [&](int a, int b) {
+            by_share.push_back(static_cast<Script>(s));
+    std::stable_sort(by_share.begin(), by_share.end(), [&](Script a, Script b) {
         return letters[static_cast<std::size_t>(a)] > letters[static_cast<std::size_t>(b)];
     });
-    for (const int s : by_share)
+    for (const Script s : by_share)
         if (std::find(order.begin(), order.end(), s) == order.end())
             order.push_back(s);
     if (order.empty())
-        order.push_back(latin);
+        order.push_back(Script::latin);
 
     std::vector<std::string> out;
-    for (const int s : order) {
-        switch (s) {
-        case latin: out.emplace_back("Latin"); break;
-        case greek: out.emplace_back("Greek"); break;
-        case cyrillic: out.emplace_back("Cyrillic"); break;
-        case arabic: out.emplace_back("Arabic"); break;
-        case han: out.emplace_back(traditional(tag, sample) ? "HanT" : "HanS"); break;
-        default: break;
+    // Vietnamese stacks its marks, which the Latin model reads into others.
+    if (tag.language == "vi")
+        out.emplace_back("Vietnamese");
+    for (const Script s : order) {
+        if (s == Script::han) {
+            out.emplace_back(traditional(tag, sample) ? "HanT" : "HanS");
+            continue;
         }
+        for (const ScriptModel &m : kScriptModels)
+            if (m.script == s)
+                out.emplace_back(m.model);
     }
     return out;
 }

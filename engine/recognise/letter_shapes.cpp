@@ -3,6 +3,7 @@
 #include "scripts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace orvessa {
@@ -25,6 +26,37 @@ bool greek_descender(char32_t c)
            c == 0x1FE5 || (c >= 0x1FF2 && c <= 0x1FF4) || c == 0x1FF7;
 }
 
+// Letters whose ink reaches below the baseline in every face: one read for
+// a glyph that does not descend is a look-alike's (Q for Ω), with how far
+// they reach at least, in ems.
+constexpr std::u32string_view kMustDescend = U"gjpqy";
+constexpr double kDescent = 0.1, kTailDescent = 0.04;  // Q's tail is short in some faces
+
+// Signs that stand on the baseline as letters do: "?" read for a "²".
+constexpr std::u32string_view kStandingSigns = U"?!%&#";
+
+// Signs whose neighbour adds a bar beneath, down to the baseline: "<"
+// stands above it where "≤" reaches it, "+" where "±" does (by 0.05 to
+// 0.1 em in Liberation and DejaVu).
+constexpr std::u32string_view kLiftedSigns = U"<>+";
+constexpr double kLift = 0.02;
+
+// An en dash lies at the height of a hyphen, a minus higher, at the
+// middle of the digits: the middle of their ink measured 0.23 to 0.28 em
+// against 0.31 to 0.34 in Liberation and DejaVu.
+constexpr double kEnDashHighest = 0.29;
+// A hyphen's ink is a quarter to a third of an em wide (0.25 to 0.31), an
+// en dash's 0.4 to 0.6, a monospace face's too.
+constexpr double kHyphenWidest = 0.35, kEnDashNarrowest = 0.37;
+
+// Latin letters with a dot below (Vietnamese ạ ệ ợ, and ḍ ṣ ṭ of
+// transliteration): the dot hangs below the baseline.
+bool dot_below(char32_t c)
+{
+    constexpr std::u32string_view dotted = U"ẠạẬậẶặẸẹỆệỊịỌọỘộỢợỤụỰựỴỵḄḅḌḍḤḥḲḳḶḷṂṃṆṇṚṛṢṣṬṭṾṿẈẉẒẓ";
+    return dotted.find(c) != std::u32string_view::npos;
+}
+
 bool judged(char32_t c)
 {
     const Script s = script_of(c);
@@ -37,6 +69,22 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
 {
     if (ink_em.y0 < kLowestInk || ink_em.y1 > kHighestInk)
         return false;
+    if (text.size() == 1) {
+        const char32_t c = text[0];
+        if (kMustDescend.find(c) != std::u32string_view::npos && ink_em.y0 > -kDescent)
+            return false;
+        if (c == 'Q' && ink_em.y0 > -kTailDescent)
+            return false;
+        if (kStandingSigns.find(c) != std::u32string_view::npos && std::abs(ink_em.y0) > kBaselineSlack)
+            return false;
+        if (kLiftedSigns.find(c) != std::u32string_view::npos && ink_em.y0 < kLift)
+            return false;
+        const double ink_width = ink_em.x1 - ink_em.x0;
+        if (c == '-' && ink_width > kHyphenWidest)
+            return false;
+        if (c == 0x2013 && ((ink_em.y0 + ink_em.y1) / 2 > kEnDashHighest || ink_width < kEnDashNarrowest))
+            return false;
+    }
     if (text.empty() || !std::all_of(text.begin(), text.end(), judged))
         return true;
     // Every letter and digit stands on the baseline.
@@ -44,7 +92,8 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
         return false;
     // Old-style figures descend; letters only where they may.
     const bool may_descend = std::any_of(text.begin(), text.end(), [](char32_t c) {
-        return (c >= '0' && c <= '9') || kMayDescend.find(c) != std::u32string_view::npos || greek_descender(c);
+        return (c >= '0' && c <= '9') || kMayDescend.find(c) != std::u32string_view::npos || greek_descender(c) ||
+               dot_below(c);
     });
     return may_descend || ink_em.y0 >= -kBaselineSlack;
 }

@@ -24,7 +24,11 @@ inline constexpr double kLowestInk = -0.5, kHighestInk = 1.3;
 // Whether a glyph whose ink is ink_em (in ems of its size, y up, the pen at
 // the origin) can show text. Any text must lie within the band above; the
 // letters of the alphabets that sit on a baseline (Latin, Greek, Cyrillic)
-// and the digits must also stand on it.
+// and the digits must also stand on it; g j p q y and Q must reach below
+// it; "?" and its like stand on it; "<", ">" and "+" stand above it (a
+// glyph that reaches it is "≤", "≥" or "±"); a hyphen's ink is narrower
+// than an en dash's, and an en dash lies no higher than a hyphen (a minus
+// does).
 bool ink_fits_text(const Box &ink_em, const std::u32string &text);
 
 // Tesseract tells a dash from a letter but not one dash from another; the

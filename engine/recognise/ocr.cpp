@@ -146,8 +146,13 @@ std::string joined_names(const std::vector<std::string> &languages)
 std::string package_of(const std::string &language)
 {
     static const std::map<std::string, std::string> packages = {
-        {"Latin", "latn"}, {"Greek", "grek"}, {"Cyrillic", "cyrl"},
-        {"Arabic", "arab"}, {"HanS", "hans"}, {"HanT", "hant"},
+        {"Latin", "latn"}, {"Greek", "grek"}, {"Cyrillic", "cyrl"}, {"Arabic", "arab"}, {"HanS", "hans"},
+        {"HanT", "hant"}, {"Vietnamese", "viet"}, {"Fraktur", "frak"}, {"Japanese", "jpan"}, {"Hangul", "hang"},
+        {"Hebrew", "hebr"}, {"Armenian", "armn"}, {"Georgian", "geor"}, {"Thai", "thai"}, {"Lao", "laoo"},
+        {"Devanagari", "deva"}, {"Bengali", "beng"}, {"Gurmukhi", "guru"}, {"Gujarati", "gujr"},
+        {"Oriya", "orya"}, {"Tamil", "taml"}, {"Telugu", "telu"}, {"Kannada", "knda"}, {"Malayalam", "mlym"},
+        {"Sinhala", "sinh"}, {"Tibetan", "tibt"}, {"Myanmar", "mymr"}, {"Khmer", "khmr"}, {"Ethiopic", "ethi"},
+        {"Cherokee", "cher"}, {"Canadian_Aboriginal", "cans"}, {"Syriac", "syrc"}, {"Thaana", "thaa"},
     };
     const auto it = packages.find(language);
     return it == packages.end() ? "tesseract-ocr-all" : "tesseract-ocr-script-" + it->second;
@@ -173,7 +178,14 @@ void keep_to_one_thread()
 
 std::vector<std::string> installed_models()
 {
-    static const std::vector<std::string> known = {"Latin", "Greek", "Cyrillic", "Arabic", "HanS", "HanT"};
+    // Debian's script models of horizontal text; its four of vertical text
+    // (HanS_vert, ...) read columns, and a glyph's lines are drawn as rows.
+    static const std::vector<std::string> known = {
+        "Latin", "Greek", "Cyrillic", "Arabic", "HanS", "HanT", "Vietnamese", "Fraktur", "Japanese", "Hangul",
+        "Hebrew", "Armenian", "Georgian", "Thai", "Lao", "Devanagari", "Bengali", "Gurmukhi", "Gujarati", "Oriya",
+        "Tamil", "Telugu", "Kannada", "Malayalam", "Sinhala", "Tibetan", "Myanmar", "Khmer", "Ethiopic",
+        "Cherokee", "Canadian_Aboriginal", "Syriac", "Thaana",
+    };
     const std::vector<std::string> folders = tessdata_candidates();
     std::vector<std::string> out;
     for (const std::string &model : known)
@@ -214,6 +226,62 @@ Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_uniqu
     if (status != 0)
         throw Error("no se puede preparar Tesseract para reconocer los glifos en " + joined_names(languages) +
                     ": sus datos de idioma no se pueden leer");
+}
+
+ScriptDetector::ScriptDetector()
+{
+    keep_to_one_thread();
+    std::string folder;
+    for (const std::string &f : tessdata_candidates())
+        if (!data_name(f, "osd").empty()) {
+            folder = f;
+            break;
+        }
+    if (folder.empty())
+        return;
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    const std::vector<std::string> names = {"debug_file"};
+    const std::vector<std::string> values = {"/dev/null"};
+    if (api->Init(folder.c_str(), 0, "osd", tesseract::OEM_TESSERACT_ONLY, nullptr, 0, &names, &values, false, read_language_file) == 0)
+        api_ = std::move(api);
+}
+
+ScriptDetector::~ScriptDetector()
+{
+    if (api_)
+        api_->End();
+}
+
+std::string ScriptDetector::detect(const GrayImage &image)
+{
+    if (!api_)
+        return {};
+    keep_to_one_thread();
+    api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    api_->SetImage(image.pixels, image.width, image.height, 1, image.stride);
+    api_->SetSourceResolution(image.ppi);
+    int degrees = 0;
+    float orientation_confidence = 0, script_confidence = 0;
+    const char *script = nullptr;
+    const bool found =
+        api_->DetectOrientationScript(&degrees, &orientation_confidence, &script, &script_confidence);
+    api_->Clear();
+    return found && script ? std::string(script) : std::string();
+}
+
+std::vector<std::string> models_of_detected(const std::string &script)
+{
+    if (script == "Han")
+        return {"HanS", "HanT", "Japanese"};
+    if (script == "Hangul" || script == "Korean")
+        return {"Hangul"};
+    if (script == "Japanese" || script == "Katakana" || script == "Hiragana")
+        return {"Japanese"};
+    if (script == "Latin")
+        return {"Latin"};
+    if (script.empty() || script == "Common" || script == "NULL")
+        return {};
+    return {script};
 }
 
 Reader::~Reader()

@@ -55,6 +55,31 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
+// Tesseract's script detection (the data of tesseract-ocr-osd), which
+// names the script of a drawn line by the shapes of its marks, with the
+// legacy classifier: a few milliseconds a line against a script model's
+// hundred, so it narrows the models worth trying on a font. Not for
+// sharing between threads.
+class ScriptDetector {
+public:
+    ScriptDetector();
+    ~ScriptDetector();
+    ScriptDetector(const ScriptDetector &) = delete;
+    ScriptDetector &operator=(const ScriptDetector &) = delete;
+
+    // Whether its data is installed.
+    bool available() const { return api_ != nullptr; }
+    // The script's name as the detection gives it ("Latin", "Han",
+    // "Hangul", "Japanese", "Thai"); empty when unsure or unavailable.
+    std::string detect(const GrayImage &image);
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+// The models that read the script a ScriptDetector names.
+std::vector<std::string> models_of_detected(const std::string &script);
+
 // Keeps Tesseract's OpenMP to the calling thread, for that thread.
 void keep_to_one_thread();
 

@@ -6,6 +6,7 @@
 #include "scripts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
@@ -74,8 +75,11 @@ public:
                 mu::call(ctx_, fz_purge_glyph_cache);
                 const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, job.em_pixels);
                 check_stop(options_.limits);
-                schedule_.done_line(job, glyphs::read_line(reader(job.model), job.what, image, job.anchors,
-                                                           script_of_model(job.model) == Script::han));
+                glyphs::LineReading reading =
+                    glyphs::read_line(reader(job.model), job.what, image, job.anchors, reads_wide_script(job.model));
+                if (job.detect_script)
+                    reading.detected_script = detect_script(image);
+                schedule_.done_line(job, std::move(reading));
             }
             if (reports_ && options_.progress)
                 options_.progress(std::min(schedule_.progress(), 0.999));
@@ -96,6 +100,15 @@ private:
         page_handle_ = mu::load_page(ctx_, doc_, page);
         list_ = mu::own<glyphs::DisplayList>(ctx_, fz_new_display_list_from_page_contents, &page_handle_->super);
         page_ = page;
+    }
+
+    std::string detect_script(const glyphs::LineImage &image)
+    {
+        if (!detector_)
+            detector_ = std::make_unique<ocr::ScriptDetector>();
+        const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
+                                  static_cast<int>(std::lround(72 * image.zoom))};
+        return detector_->detect(gray);
     }
 
     // Once the fonts have their models, the others' Tesseracts go.
@@ -128,11 +141,20 @@ private:
     const PenSet none_{{}};
     std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
     std::vector<std::string> loaded_;
+    std::unique_ptr<ocr::ScriptDetector> detector_;
     int page_ = -1;
     int pages_opened_ = 0;
     mu::Page page_handle_;
     glyphs::DisplayList list_;
 };
+
+// The models every font of unsettled script is sampled with; the others
+// only where the script detection or the hints name them.
+bool always_tried(const std::string &model)
+{
+    static const std::vector<std::string> always = {"Latin", "Greek", "Cyrillic", "Arabic", "HanS", "HanT"};
+    return std::find(always.begin(), always.end(), model) != always.end();
+}
 
 bool hints_traditional(const std::vector<std::string> &hints)
 {
@@ -159,10 +181,21 @@ std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
         const bool both = std::count(installed.begin(), installed.end(), "HanS") &&
                           std::count(installed.begin(), installed.end(), "HanT");
         for (const std::string &m : installed)
-            if (!both || m != (traditional ? "HanS" : "HanT"))
+            if (!both || m != (traditional ? "HanS" : "HanT")) {
                 models.candidates.push_back(m);
+                if (!always_tried(m))
+                    models.on_detection.push_back(m);
+            }
         if (models.candidates.empty())
             ocr::find_tessdata({"Latin"});  // says what to install
+        // What a Cyrillic or Greek font reads with (Schedule::with_latin);
+        // never sampled.
+        if (std::count(installed.begin(), installed.end(), "Latin"))
+            for (const char *alphabet : {"Cyrillic", "Greek"})
+                if (std::count(installed.begin(), installed.end(), alphabet)) {
+                    models.candidates.push_back(std::string(alphabet) + "+Latin");
+                    models.on_detection.push_back(models.candidates.back());
+                }
     }
     // Nothing known of the document: Latin, as choose_languages says.
     models.hints = options.hints.empty() ? std::vector<std::string>{"Latin"} : options.hints;

@@ -27,9 +27,28 @@ constexpr std::array<Range, 4> kCyrillic = {{{0x400, 0x52F}, {0x1C80, 0x1C8F}, {
 constexpr std::array<Range, 5> kArabic = {{{0x600, 0x6FF}, {0x750, 0x77F}, {0x8A0, 0x8FF}, {0xFB50, 0xFDFF},
                                            {0xFE70, 0xFEFF}}};
 constexpr std::array<Range, 4> kHan = {{{0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0x20000, 0x2FFFF}}};
-// Letters of scripts without a model: Armenian to Georgian and on through
-// the scripts of Asia and Africa, kana, bopomofo and Hangul, and the
-// presentation forms of Armenian and Hebrew.
+struct Block {
+    char32_t lo, hi;
+    Script script;
+};
+// The scripts of the other models, by block.
+constexpr std::array<Block, 40> kModelled = {{
+    {0x530, 0x58F, Script::armenian}, {0xFB13, 0xFB17, Script::armenian}, {0x590, 0x5FF, Script::hebrew},
+    {0xFB1D, 0xFB4F, Script::hebrew}, {0x700, 0x74F, Script::syriac}, {0x780, 0x7BF, Script::thaana},
+    {0x900, 0x97F, Script::devanagari}, {0xA8E0, 0xA8FF, Script::devanagari}, {0x980, 0x9FF, Script::bengali},
+    {0xA00, 0xA7F, Script::gurmukhi}, {0xA80, 0xAFF, Script::gujarati}, {0xB00, 0xB7F, Script::oriya},
+    {0xB80, 0xBFF, Script::tamil}, {0xC00, 0xC7F, Script::telugu}, {0xC80, 0xCFF, Script::kannada},
+    {0xD00, 0xD7F, Script::malayalam}, {0xD80, 0xDFF, Script::sinhala}, {0xE00, 0xE7F, Script::thai},
+    {0xE80, 0xEFF, Script::lao}, {0xF00, 0xFFF, Script::tibetan}, {0x1000, 0x109F, Script::myanmar},
+    {0x10A0, 0x10FF, Script::georgian}, {0x1C90, 0x1CBF, Script::georgian}, {0x2D00, 0x2D2F, Script::georgian},
+    {0x1100, 0x11FF, Script::hangul}, {0x3130, 0x318F, Script::hangul}, {0xA960, 0xA97F, Script::hangul},
+    {0xAC00, 0xD7FF, Script::hangul}, {0xFFA0, 0xFFDC, Script::hangul}, {0x1200, 0x139F, Script::ethiopic},
+    {0x2D80, 0x2DDF, Script::ethiopic}, {0x13A0, 0x13FF, Script::cherokee}, {0xAB70, 0xABBF, Script::cherokee},
+    {0x1400, 0x167F, Script::canadian_aboriginal}, {0x18B0, 0x18FF, Script::canadian_aboriginal},
+    {0x1780, 0x17FF, Script::khmer}, {0x19E0, 0x19FF, Script::khmer}, {0x3041, 0x30FF, Script::kana},
+    {0x31F0, 0x31FF, Script::kana}, {0xFF66, 0xFF9F, Script::kana},
+}};
+// Letters of scripts without a model: the rest of Asia and Africa's.
 constexpr std::array<Range, 9> kOther = {{
     {0x530, 0x5FF}, {0x700, 0x89F}, {0x900, 0x1CFF}, {0x2D00, 0x2DDF}, {0x3040, 0x31FF}, {0xA000, 0xA63F},
     {0xA6A0, 0xA71F}, {0xAC00, 0xD7FF}, {0xFB13, 0xFB4F},
@@ -41,7 +60,8 @@ bool sign_in_script(char32_t c)
     return c == 0x375 || c == 0x37E || c == 0x384 || c == 0x385 || c == 0x387 || (c >= 0x482 && c <= 0x489) ||
            (c >= 0x600 && c <= 0x61F) || (c >= 0x660 && c <= 0x66D) || (c >= 0x6D4 && c <= 0x6ED) ||
            (c >= 0x6F0 && c <= 0x6F9) || c == 0x2B9 || c == 0x2BA || (c >= 0x2C2 && c <= 0x2CF) ||
-           (c >= 0x2D2 && c <= 0x2DF);
+           (c >= 0x2D2 && c <= 0x2DF) || c == 0x5BE || c == 0x5C0 || c == 0x5C3 || c == 0x5C6 || c == 0x589 ||
+           c == 0x964 || c == 0x965 || c == 0xE3F || c == 0x30FB || c == 0x30FC || c == 0xFF70;
 }
 
 } // namespace
@@ -62,7 +82,10 @@ Script script_of(char32_t c)
         return Script::arabic;
     if (in(kHan, c))
         return Script::han;
-    if (in(kOther, c) || (c >= 0xFF66 && c <= 0xFFDC))
+    for (const Block &b : kModelled)
+        if (c >= b.lo && c <= b.hi)
+            return b.script;
+    if (in(kOther, c))
         return Script::other;
     return Script::common;
 }
@@ -106,18 +129,40 @@ bool is_small(char32_t c)
            (c >= 0x430 && c <= 0x45F);
 }
 
+namespace {
+
+struct ModelScript {
+    std::string_view model;
+    Script script;
+};
+constexpr std::array<ModelScript, 34> kModelScripts = {{
+    {"Latin", Script::latin}, {"Vietnamese", Script::latin}, {"Fraktur", Script::latin},
+    {"Greek", Script::greek}, {"Cyrillic", Script::cyrillic}, {"Arabic", Script::arabic},
+    {"HanS", Script::han}, {"HanT", Script::han}, {"Japanese", Script::kana}, {"Hangul", Script::hangul},
+    {"Hebrew", Script::hebrew}, {"Armenian", Script::armenian}, {"Georgian", Script::georgian},
+    {"Thai", Script::thai}, {"Lao", Script::lao}, {"Devanagari", Script::devanagari},
+    {"Bengali", Script::bengali}, {"Gurmukhi", Script::gurmukhi}, {"Gujarati", Script::gujarati},
+    {"Oriya", Script::oriya}, {"Tamil", Script::tamil}, {"Telugu", Script::telugu},
+    {"Kannada", Script::kannada}, {"Malayalam", Script::malayalam}, {"Sinhala", Script::sinhala},
+    {"Tibetan", Script::tibetan}, {"Myanmar", Script::myanmar}, {"Khmer", Script::khmer},
+    {"Ethiopic", Script::ethiopic}, {"Cherokee", Script::cherokee},
+    {"Canadian_Aboriginal", Script::canadian_aboriginal}, {"Syriac", Script::syriac}, {"Thaana", Script::thaana},
+    {"", Script::other},
+}};
+
+} // namespace
+
+bool reads_wide_script(std::string_view model)
+{
+    const Script s = script_of_model(model);
+    return s == Script::han || s == Script::kana || s == Script::hangul;
+}
+
 Script script_of_model(std::string_view model)
 {
-    if (model == "Latin")
-        return Script::latin;
-    if (model == "Greek")
-        return Script::greek;
-    if (model == "Cyrillic")
-        return Script::cyrillic;
-    if (model == "Arabic")
-        return Script::arabic;
-    if (model == "HanS" || model == "HanT")
-        return Script::han;
+    for (const ModelScript &m : kModelScripts)
+        if (m.model == model && !model.empty())
+            return m.script;
     return Script::other;
 }
 
@@ -127,13 +172,22 @@ bool script_fits_model(char32_t c, std::string_view model)
     if (s == Script::common)
         return true;
     // Several models read together ("Latin+Greek"): any of them.
+    if (s == Script::other)
+        return false;
     for (std::size_t start = 0; start <= model.size();) {
         const std::size_t plus = std::min(model.find('+', start), model.size());
         const Script native = script_of_model(model.substr(start, plus - start));
-        if (s != Script::other &&
-            (s == native || (s == Script::latin && (native == Script::han || native == Script::arabic))))
-            return true;
         start = plus + 1;
+        if (native == Script::other)
+            continue;
+        // Alphabets that draw shapes of Latin's (Armenian օ, Cherokee Ꭺ).
+        const bool alphabet_of_own = native == Script::greek || native == Script::cyrillic ||
+                                     native == Script::armenian || native == Script::georgian ||
+                                     native == Script::hebrew || native == Script::cherokee ||
+                                     native == Script::canadian_aboriginal || native == Script::ethiopic;
+        if (s == native || (s == Script::latin && !alphabet_of_own) ||
+            (s == Script::han && (native == Script::kana || native == Script::hangul)))
+            return true;
     }
     return false;
 }

@@ -46,6 +46,8 @@ Paragraph on_new_page(Paragraph p);
 
 std::vector<Recipe> latin_recipes();
 std::vector<Recipe> script_recipes();  // Cyrillic, Greek, Chinese
-std::vector<Recipe> rtl_and_unread_recipes();  // Arabic, and scripts no model reads
+std::vector<Recipe> rtl_and_unread_recipes();  // Arabic, Armenian, Hebrew
+// Signs, stacked marks, two scripts in a font, the other models' scripts, one no model reads.
+std::vector<Recipe> more_script_recipes();
 
 } // namespace orvessa::testing::truth

@@ -1,5 +1,5 @@
 // The truth set's documents in Arabic, set right to left in its joining
-// forms, and in scripts that no installed Tesseract model reads.
+// forms, and in Hebrew and Armenian.
 
 #include "truth_recipes.h"
 
@@ -31,8 +31,8 @@ Recipe arabic()
 Recipe armenian()
 {
     return {"armenian",
-            "Armenian, no model: DejaVu Sans, the heading in DejaVu Sans Bold with a right ToUnicode, no /Lang",
-            TruthGoal::writes_nothing,
+            "Armenian: DejaVu Sans, the heading in DejaVu Sans Bold with a right ToUnicode, no /Lang",
+            TruthGoal::reads_right,
             "",
             {{kDejaVu + "DejaVuSans-Bold.ttf", Maps::truth}, {kDejaVu + "DejaVuSans.ttf"}},
             {prose(13, 0, U"Գյուղի դպրոցը"),
@@ -47,8 +47,8 @@ Recipe armenian()
 Recipe hebrew()
 {
     return {"hebrew",
-            "Hebrew, no model: Liberation Sans drawn right to left in visual order, no /Lang",
-            TruthGoal::writes_nothing,
+            "Hebrew: Liberation Sans drawn right to left in visual order, no /Lang",
+            TruthGoal::reads_right,
             "",
             {{kLiberation + "LiberationSans-Regular.ttf"}},
             {right_to_left(prose(

@@ -50,7 +50,7 @@ namespace {
 std::vector<truth::Recipe> recipes()
 {
     std::vector<truth::Recipe> out = truth::latin_recipes();
-    for (auto more : {truth::script_recipes(), truth::rtl_and_unread_recipes()})
+    for (auto more : {truth::script_recipes(), truth::rtl_and_unread_recipes(), truth::more_script_recipes()})
         out.insert(out.end(), more.begin(), more.end());
     return out;
 }

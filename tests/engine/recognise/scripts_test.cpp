@@ -18,9 +18,10 @@ TEST(Scripts, TellTheScriptsApart)
     };
     const Case cases[] = {
         {U'a', Script::latin},  {U'Ł', Script::latin},    {U'ﬁ', Script::latin},   {U'Ж', Script::cyrillic},
-        {U'ή', Script::greek},  {U'ب', Script::arabic},   {U'两', Script::han},     {U'א', Script::other},
-        {U'ա', Script::other},  {U'ア', Script::other},    {U'7', Script::common},  {U'•', Script::common},
-        {U'؟', Script::common}, {U'，', Script::common},
+        {U'ή', Script::greek},  {U'ب', Script::arabic},   {U'两', Script::han},     {U'א', Script::hebrew},
+        {U'ա', Script::armenian},  {U'ア', Script::kana},    {U'7', Script::common},  {U'•', Script::common},
+        {U'؟', Script::common}, {U'，', Script::common},   {U'한', Script::hangul}, {U'ก', Script::thai},
+        {U'ⵣ', Script::other},  {U'ᠠ', Script::other},     {U'ー', Script::common},
     };
     for (const Case &c : cases)
         EXPECT_EQ(script_of(c.c), c.script) << static_cast<unsigned>(c.c);
@@ -48,7 +49,8 @@ TEST(Scripts, FitAReadingToItsFontsModel)
     const Case cases[] = {
         {U'p', "Cyrillic", false}, {U'р', "Cyrillic", true}, {U'o', "Greek", false}, {U'M', "HanS", true},
         {U'下', "Latin", false},    {U'5', "Greek", true},    {U'א', "Latin", false}, {U'x', "Latin+Greek", true},
-        {U'λ', "Latin+Greek", true},
+        {U'λ', "Latin+Greek", true}, {U'A', "Thai", true},     {U'k', "Hangul", true},   {U'o', "Armenian", false},
+        {U'学', "Japanese", true},    {U'한', "Japanese", false}, {U'ⵣ', "Latin", false},  {U'p', "Cyrillic+Latin", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(script_fits_model(c.c, c.model), c.fits) << static_cast<unsigned>(c.c) << " " << c.model;
@@ -73,6 +75,29 @@ TEST(LetterShapes, AReadingFitsWhereTheGlyphPutsInk)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ink_fits_text(c.ink, c.text), c.fits) << static_cast<unsigned>(c.text[0]);
+}
+
+// Signs and the letters read for them, by ink measured in Liberation and
+// DejaVu: Ω read as Q, ² as ?, ≤ as <, ± as +, – as -, − as –.
+TEST(LetterShapes, ASignFitsItsInk)
+{
+    struct Case {
+        Box ink;
+        std::u32string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{0.04, -0.16, 0.71, 0.66}, U"Q", true},   {{0.05, 0, 0.69, 0.66}, U"Q", false},
+        {{0.05, -0.21, 0.5, 0.46}, U"p", true},    {{0.05, -0.05, 0.5, 0.46}, U"p", false},
+        {{0.05, -0.01, 0.4, 0.66}, U"?", true},    {{0.03, 0.26, 0.28, 0.66}, U"?", false},
+        {{0.05, 0.09, 0.52, 0.57}, U"<", true},    {{0.04, 0, 0.51, 0.57}, U"<", false},
+        {{0.05, 0.10, 0.52, 0.56}, U"+", true},    {{0.04, 0, 0.51, 0.56}, U"+", false},
+        {{0.04, 0.20, 0.30, 0.27}, U"-", true},    {{-0.01, 0.21, 0.51, 0.26}, U"-", false},
+        {{-0.01, 0.21, 0.51, 0.26}, U"\u2013", true}, {{0.05, 0.31, 0.52, 0.36}, U"\u2013", false},
+        {{0.04, 0.20, 0.30, 0.27}, U"\u2013", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ink_fits_text(c.ink, c.text), c.fits) << static_cast<unsigned>(c.text[0]) << " " << c.ink.y0;
 }
 
 // Advances in ems: the en and em dashes of News Gothic, Georgia and PT Sans
