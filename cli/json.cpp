@@ -2,6 +2,8 @@
 
 #include "format.h"
 
+#include <cstdint>
+
 namespace orvessa::cli {
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i)

@@ -1,6 +1,6 @@
 #include "json_reader.h"
 
-#include <cstring>
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <vector>

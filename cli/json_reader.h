@@ -4,7 +4,8 @@
 // and for the tests that read the command's own lines: anything that is not
 // valid JSON in valid UTF-8, an object that names a key twice, or more than
 // 64 levels of values throws JsonError with a Spanish message that says
-// where. nlohmann reads; this adds what it allows and the messages.
+// where. nlohmann reads; this refuses what nlohmann lets through, and
+// says nlohmann's faults in Spanish.
 
 #include "json.h"
 
