@@ -11,7 +11,7 @@ packages=(
     libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
-    libgtest-dev libicu-dev
+    libgtest-dev libicu-dev nlohmann-json3-dev
     libtesseract-dev tesseract-ocr-osd
     # Every script model Debian 12 ships, the vertical ones too.
     tesseract-ocr-script-{arab,armn,beng,cans,cher,cyrl,deva,ethi,frak,geor,grek,gujr,guru,hang,hang-vert}
