@@ -708,6 +708,12 @@ std::vector<std::string> Schedule::models_in_use() const
     return out;
 }
 
+bool Schedule::models_chosen() const
+{
+    const std::lock_guard lock(m_);
+    return std::none_of(fonts_.begin(), fonts_.end(), [](const Font &f) { return f.model == kUndecided; });
+}
+
 void Schedule::fail(std::exception_ptr e)
 {
     const std::lock_guard lock(m_);

@@ -89,6 +89,8 @@ public:
     // The models that a font reads with or may still take: a Tesseract of
     // any other can go (each holds tens of megabytes).
     std::vector<std::string> models_in_use() const;
+    // Whether every font has its model, or none: the script detection is done.
+    bool models_chosen() const;
 
     const std::vector<PageOccurrence> &occurrences_on(int page) const { return by_page_[static_cast<std::size_t>(page)]; }
     double progress() const;

@@ -30,7 +30,7 @@ bool greek_descender(char32_t c)
 // a glyph that does not descend is a look-alike's (Q for Ω), with how far
 // they reach at least, in ems.
 constexpr std::u32string_view kMustDescend = U"gjpqy";
-constexpr double kDescent = 0.1, kTailDescent = 0.04;  // Q's tail is short in some faces
+constexpr double kDescent = 0.1, kTailDescent = 0.005;  // Q: a round foot overshoots, Ω stands flat
 
 // Signs that stand on the baseline as letters do: "?" read for a "²".
 constexpr std::u32string_view kStandingSigns = U"?!%&#";

@@ -114,6 +114,8 @@ private:
     // Once the fonts have their models, the others' Tesseracts go.
     void drop_unused_readers()
     {
+        if (detector_ && schedule_.models_chosen())
+            detector_.reset();
         if (readers_.size() < 2)
             return;
         const std::vector<std::string> used = schedule_.models_in_use();

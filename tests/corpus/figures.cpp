@@ -21,7 +21,7 @@ const Entry kFigures[] = {
     // Blank glyphs between words, mapped to private use.
     {"pdflib-us_constitution.pdf", {68, 0, 68, {}}},
     // Type 3: ligatures in words, dvips bitmap fonts, and hatching set as text.
-    {"olmocr-large_prompt_hint3.pdf", {146, 0, 125, {}}},
+    {"olmocr-large_prompt_hint3.pdf", {146, 0, 122, {}}},  // its en dash no more read as "-"
     {"cermine-complex.pdf", {3399, 0, 2104, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
     // Symbolic TrueType subsets without ToUnicode; a blank that the next
@@ -29,8 +29,8 @@ const Entry kFigures[] = {
     {"pdf2json-dc_ins_40.pdf", {1580, 0, 1466, {}}},
     // Recognition: glyphs named by number, no names, Polish small print,
     // Chinese in a damaged file.
-    {"pdfjs-TAMReview.pdf", {50733, 0, 50627, {}}},
-    {"pymupdf-test_2791_content.pdf", {4586, 0, 4422, {}}},
+    {"pdfjs-TAMReview.pdf", {50733, 0, 50623, {}}},  // the en dash of "40–75" no more "-"
+    {"pymupdf-test_2791_content.pdf", {4586, 0, 4419, {}}},  // a Q without a tail, two lone accents
     {"pymupdf-test_3362.pdf", {5947, 0, 4688, {}}},
     {"pymupdf-test_3072.pdf", {0, 990, 712, {}}},
     // Exact sources: ZapfDingbats names, an Arabic font's embedded cmap.
