@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace orvessa {
@@ -44,14 +45,38 @@ std::vector<std::string> split_models(const std::string &joined)
     return out;
 }
 
+// One script detection for all threads: a line's detection takes a few
+// milliseconds, and each detector holds tens of megabytes.
+class SharedDetector {
+public:
+    std::string detect(const glyphs::LineImage &image)
+    {
+        const std::lock_guard lock(m_);
+        if (!detector_)
+            detector_ = std::make_unique<ocr::ScriptDetector>();
+        const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
+                                  static_cast<int>(std::lround(72 * image.zoom))};
+        return detector_->detect(gray);
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_);
+        detector_.reset();
+    }
+
+private:
+    std::mutex m_;
+    std::unique_ptr<ocr::ScriptDetector> detector_;
+};
+
 // One thread's share: its own Tesseract for each model it meets, the page
 // it has open, and jobs until the schedule has none.
 class Worker {
 public:
     Worker(int number, fz_context *ctx, pdf_document *doc, Schedule &schedule, const RecognitionOptions &options,
-           const std::map<int, PenSet> &guessed)
+           const std::map<int, PenSet> &guessed, SharedDetector &detector)
         : number_(number), ctx_(ctx), doc_(doc), schedule_(schedule), options_(options), guessed_(guessed),
-          reports_(number == 0)
+          detector_(detector), reports_(number == 0)
     {
     }
 
@@ -78,7 +103,7 @@ public:
                 glyphs::LineReading reading =
                     glyphs::read_line(reader(job.model), job.what, image, job.anchors, reads_wide_script(job.model));
                 if (job.detect_script)
-                    reading.detected_script = detect_script(image);
+                    reading.detected_script = detector_.detect(image);
                 schedule_.done_line(job, std::move(reading));
             }
             if (reports_ && options_.progress)
@@ -102,20 +127,11 @@ private:
         page_ = page;
     }
 
-    std::string detect_script(const glyphs::LineImage &image)
-    {
-        if (!detector_)
-            detector_ = std::make_unique<ocr::ScriptDetector>();
-        const ocr::GrayImage gray{image.pixels.data(), image.width, image.height, image.width,
-                                  static_cast<int>(std::lround(72 * image.zoom))};
-        return detector_->detect(gray);
-    }
-
     // Once the fonts have their models, the others' Tesseracts go.
     void drop_unused_readers()
     {
-        if (detector_ && schedule_.models_chosen())
-            detector_.reset();
+        if (schedule_.models_chosen())
+            detector_.release();
         if (readers_.size() < 2)
             return;
         const std::vector<std::string> used = schedule_.models_in_use();
@@ -139,11 +155,11 @@ private:
     Schedule &schedule_;
     const RecognitionOptions &options_;
     const std::map<int, PenSet> &guessed_;
+    SharedDetector &detector_;
     const bool reports_;
     const PenSet none_{{}};
     std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
     std::vector<std::string> loaded_;
-    std::unique_ptr<ocr::ScriptDetector> detector_;
     int page_ = -1;
     int pages_opened_ = 0;
     mu::Page page_handle_;
@@ -223,6 +239,7 @@ std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
             schedule.fail(std::current_exception());
         }
     };
+    SharedDetector detector;
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
     for (int t = 1; t < threads; ++t)
@@ -230,10 +247,10 @@ std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
             guarded([&] {
                 const mu::Context own(options.limits);
                 const mu::Document own_doc = mu::open_pdf(own, pdf_path.c_str());
-                Worker(t, own, own_doc.get(), schedule, options, guessed).run();
+                Worker(t, own, own_doc.get(), schedule, options, guessed, detector).run();
             });
         });
-    guarded([&] { Worker(0, ctx, doc.get(), schedule, options, guessed).run(); });
+    guarded([&] { Worker(0, ctx, doc.get(), schedule, options, guessed, detector).run(); });
     for (std::thread &t : pool)
         t.join();
     if (const std::exception_ptr e = schedule.failure())
