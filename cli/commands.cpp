@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "clean.h"
+#include "cores.h"
 #include "error.h"
 #include "glyph_map.h"
 #include "glyph_review.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <thread>
 
 namespace orvessa::cli {
 
@@ -204,7 +204,7 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
     Batch batch;
     for (const Input &in : inputs)
         batch.names.push_back(in.path);
-    batch.jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    batch.jobs = options.jobs ? options.jobs : static_cast<unsigned>(usable_cores());
 
     Outcome (*one)(const FileTask &, const Note &) = scan_one;
     switch (options.command) {
