@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ struct CliEnv {
     std::string stdin_path{};                // the file on stdin; empty: /dev/null
     long long file_size_limit = 0;           // RLIMIT_FSIZE of the child, bytes; 0: none
 };
+
+// An object's keys, in their order.
+std::vector<std::string> keys_of(const cli::Json &object);
 
 // Runs the built orvessa-cli with args, directly (no shell in between).
 CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env = {});
