@@ -220,6 +220,14 @@ TEST(CliBatch, ALineThatCannotBeWrittenIsTakenBackAndTheRunStops)
     EXPECT_EQ(files_in(read_file(dir.file("r.jsonl"))), std::multiset<std::string>(names.begin(), names.end()));
 }
 
+// A map of a million lines; a tenth under a sanitizer, which reads each
+// line sixteen times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kMapLines = 100'000;
+#else
+constexpr int kMapLines = 1'000'000;
+#endif
+
 struct BadInput {
     const char *what;
     std::function<void(const TempDir &)> setup;
@@ -287,13 +295,13 @@ TEST(CliBatch, BadBatchInputGetsAClearErrorAndLosesNothing)
         {"a map of a million lines, the last one broken",
          [](const TempDir &dir) {
              std::string map;
-             for (int i = 0; i < 999'999; ++i)
+             for (int i = 0; i + 1 < kMapLines; ++i)
                  map += "{\"font\":" + std::to_string(1 + i / 65536) + ",\"code\":\"" + std::to_string(i % 65536) +
                         "\",\"text\":\"a\"}\n";
              write_file(dir.file("map.jsonl"), map + "{\"font\":1,\n");
          },
          {"repair", "--map", "map.jsonl", "--files-from", "list", "--results", "r.jsonl"}, 2,
-         "el mapa map.jsonl, línea 1000000:", 0, true},
+         "el mapa map.jsonl, línea " + std::to_string(kMapLines) + ":", 0, true},
     };
     for (const BadInput &c : cases) {
         SCOPED_TRACE(c.what);
