@@ -60,19 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check_report(report, scan);
     fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf", "copy.pdf"});
 
-    // The copy opens again, with every page. It gets more room than the
-    // input had, since the input's run may have used nearly all of it.
-    Limits roomy = fuzz::limits();
-    roomy.memory_bytes *= 4;
-    roomy.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    try {
-        const ScanResult again = scan_pdf(copy, roomy);
-        if (again.pages != scan.pages)
-            fuzz::fail("the copy has another number of pages");
-        fuzz::check_scan(again);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "copy: %s\n", e.what());
-        fuzz::fail("the copy does not open again");
-    }
+    fuzz::check_copy_opens(copy, scan.pages);
     return 0;
 }

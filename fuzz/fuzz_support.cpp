@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include "error.h"
 #include "format.h"
 #include "mupdf.h"
 #include "page_text.h"
@@ -59,6 +60,22 @@ Limits limits()
     l.memory_bytes = std::size_t{256} << 20;
     l.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     return l;
+}
+
+void check_copy_opens(const std::string &copy, int pages)
+{
+    Limits roomy = limits();
+    roomy.memory_bytes *= 4;
+    roomy.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+        const ScanResult again = scan_pdf(copy, roomy);
+        if (again.pages != pages)
+            fail("the copy has another number of pages");
+        check_scan(again);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        fail("the copy does not open again");
+    }
 }
 
 void check_scan(const ScanResult &result)

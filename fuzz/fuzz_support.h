@@ -1,6 +1,6 @@
 #pragma once
 
-// What both fuzz targets share: a private scratch folder for the input and
+// What the fuzz targets of documents share: a private scratch folder for the input and
 // the copy (the engine reads and writes paths, not buffers), the limits
 // every run gets, and the checks that turn a wrong answer into a crash.
 
@@ -33,6 +33,11 @@ void check_scan_reads_as_text_device(const std::string &path, const ScanResult &
 // Aborts unless the folder holds exactly the names given: no temporary file
 // or partial copy left behind.
 void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names);
+
+// Aborts unless the copy opens again, with the pages given, and its scan
+// keeps its promises. It gets more room than the input had, since the
+// input's run may have used nearly all of it.
+void check_copy_opens(const std::string &copy, int pages);
 
 [[noreturn]] void fail(const char *what);
 
