@@ -196,6 +196,8 @@ std::string repair_line(const std::string &file, const std::string &output,
             .number("corrected_by_user", report.corrected_by_user)
             .raw("fonts_left", fonts_left_json(report))
             .boolean("recognition_stopped", report.recognition_stopped)
+            .boolean("reading_stopped", report.reading_stopped)
+            .boolean("check_stopped", report.check_stopped)
             .str();
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
@@ -212,8 +214,12 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += " (" + number(report.corrected_by_user) + " a mano)";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
+    if (report.reading_stopped)
+        line += ", la lectura de las fuentes se detuvo por tiempo y ningún glifo cambia";
     if (report.recognition_stopped)
         line += ", el reconocimiento se detuvo por tiempo y los glifos sin leer siguen igual";
+    if (report.check_stopped)
+        line += ", la comprobación de la copia se detuvo por tiempo y la copia es igual al original";
     return line + "  →  " + output;
 }
 

@@ -62,6 +62,27 @@ Limits limits()
     return l;
 }
 
+std::optional<ScanResult> scan_input(const std::uint8_t *data, std::size_t size)
+{
+    const std::string input = scratch("input.pdf");
+    fs::remove(scratch("copy.pdf"));
+    write_input(input, data, size);
+    try {
+        ScanResult scan = scan_pdf(input, limits());
+        check_scan(scan);
+        return scan;
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+void check_refused(const Error &e)
+{
+    if (!*e.what())
+        fail("an error without a message");
+    check_folder_holds(scratch(""), {"input.pdf"});
+}
+
 void check_copy_opens(const std::string &copy, int pages)
 {
     Limits roomy = limits();

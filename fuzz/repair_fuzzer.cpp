@@ -9,7 +9,6 @@
 #include "repair.h"
 #include "scan.h"
 
-#include <filesystem>
 
 using namespace orvessa;
 
@@ -55,17 +54,12 @@ void check_report(const RepairReport &r, const RepairPlan &plan)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    const std::optional<ScanResult> scanned = fuzz::scan_input(data, size);
+    if (!scanned)
+        return 0;
+    const ScanResult &scan = *scanned;
     const std::string input = fuzz::scratch("input.pdf");
     const std::string copy = fuzz::scratch("copy.pdf");
-    std::filesystem::remove(copy);
-    fuzz::write_input(input, data, size);
-
-    ScanResult scan;
-    try {
-        scan = scan_pdf(input, fuzz::limits());
-    } catch (const Error &) {
-        return 0;  // the scan target checks failures
-    }
     Findings findings;
     for (const Finding &f : scan.findings)
         if (f.page <= kPages)
@@ -78,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         plan = plan_repair(input, findings, options);
     } catch (const Error &e) {
-        if (!*e.what())
-            fuzz::fail("an error without a message");
+        fuzz::check_refused(e);
         return 0;
     }
     check_plan(plan, findings);
@@ -88,9 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         report = repair_pdf_checked(input, copy, plan, options);
     } catch (const Error &e) {
-        if (!*e.what())
-            fuzz::fail("an error without a message");
-        fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf"});
+        fuzz::check_refused(e);
         return 0;
     }
     check_report(report, plan);
