@@ -77,10 +77,11 @@ public:
     }
 
     // The ink of the next glyph whose pen is p, in the order they were
-    // drawn (an empty box for a glyph without), once for each glyph: the other chars of a glyph that reads as
-    // several keep their own boxes, and of two glyphs at one pen each char
-    // gets its own (a TeX bitmap font draws each letter with no advance,
-    // then a blank with the letter's advance, at the same pen).
+    // drawn (an empty box for a glyph without), once for each glyph: the
+    // other chars of a glyph that reads as several keep their own boxes,
+    // and of two glyphs at one pen each char gets its own (a TeX bitmap
+    // font draws each letter with no advance, then a blank with the
+    // letter's advance, at the same pen).
     std::optional<fz_rect> take(fz_point p)
     {
         for (long dx = -1; dx <= 1; ++dx)
