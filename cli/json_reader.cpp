@@ -175,7 +175,7 @@ private:
         if (says("missing closing quote"))
             fail(at, "falta la comilla que cierra el texto");
         if (says("must be followed by 4 hex digits")) {
-            std::size_t u = at;
+            std::size_t u = std::min(at, s_.size() - 1);  // at may be the end
             while (u > 0 && s_[u] != 'u')
                 --u;
             fail(u + 1, u + 5 > s_.size() ? "escape \\u incompleto" : "escape \\u mal escrito");

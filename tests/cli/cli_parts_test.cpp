@@ -194,6 +194,7 @@ TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
         {"\"abc", "JSON no válido en el carácter 5: falta la comilla que cierra el texto"},
         {"\"\\u12x4\"", "JSON no válido en el carácter 4: escape \\u mal escrito"},
         {"\"\\u12", "JSON no válido en el carácter 4: escape \\u incompleto"},
+        {"\"\\ud83d\\u", "JSON no válido en el carácter 10: escape \\u incompleto"},
         {"\"\\ud800\"", "JSON no válido en el carácter 8: suplente alto sin su pareja"},
         {"\"\\ud800\\u0041\"", "JSON no válido en el carácter 14: suplente bajo mal escrito"},
         {"\"ñ\xE2\x82\"", "JSON no válido en el carácter 3: el texto no es UTF-8 válido"},
