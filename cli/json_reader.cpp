@@ -77,6 +77,15 @@ public:
                                });
         } catch (const Json::parse_error &e) {
             explain(e);
+        } catch (const Json::out_of_range &) {
+            // A number beyond a double's range (1E400): nlohmann says not
+            // where, but it stopped reading a byte past its end.
+            std::size_t start = std::min(static_cast<std::size_t>(furthest - s_.data()), s_.size());
+            if (start > 0 && !in_number(s_[start - 1]))
+                --start;
+            while (start > 0 && in_number(s_[start - 1]))
+                --start;
+            fail(start, "número fuera de rango");
         }
     }
 
