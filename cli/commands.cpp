@@ -221,6 +221,8 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
     case Command::glyphs:
         one = glyphs_one;
         break;
+    case Command::report:  // run_report's, not a run over PDFs
+        return 2;
     }
 
     // A map that does not parse or fit the inputs, and pictures that would

@@ -1,6 +1,7 @@
 #include "args.h"
 #include "commands.h"
 #include "discover.h"
+#include "results_page.h"
 
 #include <clocale>
 #include <cstdio>
@@ -28,6 +29,8 @@ int main(int argc, char **argv)
     case ParsedArgs::Kind::run:
         break;
     }
+    if (parsed.options.command == orvessa::cli::Command::report)
+        return orvessa::cli::run_report(parsed.options);
 
     const auto inputs = orvessa::cli::collect_inputs(parsed.options.paths);
     // Only folders can come to nothing; a run that reads no file at all has

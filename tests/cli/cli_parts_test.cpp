@@ -88,6 +88,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         std::string error{};
         std::string map{}, images{};
         bool guessed = false;
+        std::string output{};
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -120,6 +121,17 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"repair", "--map", "m", "--map", "n", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo puede darse una vez"},
         {{"repair", "--mapa=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "opción desconocida: --mapa=m"},
         {{"glyphs"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
+        {{"report", "-o", "p.html", "r.jsonl", "-"}, Kind::run, Command::report, false, false, {"r.jsonl", "-"},
+         {}, {}, {}, false, "p.html"},
+        {{"report", "r.jsonl", "--output=p.html"}, Kind::run, Command::report, false, false, {"r.jsonl"},
+         {}, {}, {}, false, "p.html"},
+        {{"report", "r.jsonl"}, Kind::usage_error, {}, {}, {}, {}, "report necesita -o PÁGINA"},
+        {{"report", "-o", "p.html", "--", "-o"}, Kind::run, Command::report, false, false, {"-o"},
+         {}, {}, {}, false, "p.html"},
+        {{"report", "-o", "p.html"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos un archivo de RESULTADOS"},
+        {{"report", "r.jsonl", "-o"}, Kind::usage_error, {}, {}, {}, {}, "--output necesita una PÁGINA"},
+        {{"report", "--json", "-o", "p", "r"}, Kind::usage_error, {}, {}, {}, {}, "--json no vale para report"},
+        {{"scan", "-o", "p", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--output solo vale para report"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -135,6 +147,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.map, c.map);
         EXPECT_EQ(p.options.images, c.images);
         EXPECT_EQ(p.options.guessed, c.guessed);
+        EXPECT_EQ(p.options.output, c.output);
     }
 }
 

@@ -1,0 +1,237 @@
+#include "results.h"
+
+#include "error.h"
+#include "findings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <set>
+
+namespace orvessa::cli {
+
+namespace {
+
+using nlohmann::json;
+
+// Deeper than any line the program writes, shallow enough for any stack.
+constexpr int kMaxDepth = 8;
+// Above any count a real file gives, below where doubles lose integers.
+constexpr long long kMaxCount = 1LL << 50;
+
+class BadLine : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Refuses nesting beyond kMaxDepth and an object that names a key twice,
+// which the library would otherwise settle by keeping one.
+class Guard {
+public:
+    bool operator()(int depth, json::parse_event_t event, json &parsed)
+    {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            if (depth >= kMaxDepth)
+                throw BadLine("demasiados niveles anidados");
+            if (event == json::parse_event_t::object_start)
+                keys_.emplace_back();
+            break;
+        case json::parse_event_t::object_end:
+            keys_.pop_back();
+            break;
+        case json::parse_event_t::key:
+            if (!keys_.back().insert(parsed.get<std::string>()).second)
+                throw BadLine("la clave \"" + parsed.get<std::string>() + "\" aparece dos veces");
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::set<std::string>> keys_;
+};
+
+const json &field(const json &o, const char *key)
+{
+    const auto it = o.find(key);
+    if (it == o.end())
+        throw BadLine(std::string("falta \"") + key + "\"");
+    return *it;
+}
+
+std::string text(const json &o, const char *key)
+{
+    const json &v = field(o, key);
+    if (!v.is_string())
+        throw BadLine(std::string("\"") + key + "\" debe ser un texto");
+    return v.get<std::string>();
+}
+
+long long count(const json &o, const char *key)
+{
+    const json &v = field(o, key);
+    if (v.is_number_unsigned() && v.get<unsigned long long>() <= static_cast<unsigned long long>(kMaxCount))
+        return v.get<long long>();
+    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= 0)
+        return v.get<long long>();
+    throw BadLine(std::string("\"") + key + "\" debe ser un número entero de 0 a 2^50");
+}
+
+FileResults::Scan scan_of(const json &o)
+{
+    FileResults::Scan s;
+    s.pages = count(o, "pages");
+    s.count = count(o, "count");
+    const json &findings = field(o, "findings");
+    if (!findings.is_array())
+        throw BadLine("\"findings\" debe ser una lista");
+    if (static_cast<long long>(findings.size()) != s.count)
+        throw BadLine("\"count\" no es el número de \"findings\"");
+    for (const json &f : findings) {
+        if (!f.is_object())
+            throw BadLine("cada hallazgo debe ser un objeto");
+        const std::string code = text(f, "code");
+        const std::optional<CodeKind> kind = code_kind(code);
+        if (!kind)
+            throw BadLine("\"" + code + "\" no es un código que el análisis marque");
+        ++s.kinds[static_cast<int>(*kind)];
+        ++s.codes[code];
+    }
+    return s;
+}
+
+} // namespace
+
+std::optional<CodeKind> code_kind(std::string_view label)
+{
+    if (!label.starts_with("U+") || label.size() < 6 || label.size() > 8)
+        return std::nullopt;
+    unsigned value = 0;
+    const char *begin = label.data() + 2, *end = label.data() + label.size();
+    const auto [stop, ec] = std::from_chars(begin, end, value, 16);
+    if (ec != std::errc() || stop != end || value > 0x10FFFF)
+        return std::nullopt;
+    const auto cp = static_cast<char32_t>(value);
+    if (!is_garbage_char(cp) || code_label(static_cast<int>(cp)) != label)
+        return std::nullopt;
+    if (cp < 0x20)
+        return CodeKind::control;
+    if (cp >= 0xE000 && cp <= 0xF8FF)
+        return CodeKind::private_use;
+    return CodeKind::replacement;
+}
+
+long long FileResults::findings() const
+{
+    if (scan)
+        return scan->count;
+    if (removed)
+        return *removed + remaining.value_or(0);
+    if (repaired)
+        return *repaired + left.value_or(0);
+    long long n = 0;
+    for (const auto &[key, g] : glyphs)
+        n += g.findings;
+    return n;
+}
+
+void Results::read(std::string_view text, const std::string &name)
+{
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+            continue;
+        try {
+            take(line, {name, number});
+        } catch (const BadLine &e) {
+            throw Error(name + ", línea " + std::to_string(number) + ": " + e.what());
+        }
+    }
+}
+
+void Results::take(std::string_view line, const LineRef &where)
+{
+    json o;
+    try {
+        o = json::parse(line, Guard());
+    } catch (const json::parse_error &e) {
+        // The library's byte counts from 1 and points past what it read.
+        throw BadLine("JSON no válido hacia el byte " + std::to_string(e.byte) +
+                      (line.starts_with("{") ? "" : " (¿faltó --json?)"));
+    } catch (const json::exception &) {
+        throw BadLine("JSON no válido");
+    }
+    if (!o.is_object())
+        throw BadLine("no es un objeto JSON");
+    const std::string file = text(o, "file");
+    if (file.empty())
+        throw BadLine("\"file\" está vacío");
+
+    // Check the whole line before any of it is kept.
+    FileResults parsed;
+    bool is_error = false;
+    std::optional<std::pair<std::pair<long long, std::string>, GlyphFindings>> glyph;
+    if (o.contains("error")) {
+        parsed.error = cli::text(o, "error");
+        is_error = true;
+    } else if (o.contains("repaired")) {
+        text(o, "output");
+        parsed.repaired = count(o, "repaired");
+        parsed.left = count(o, "left");
+    } else if (o.contains("removed")) {
+        text(o, "output");
+        parsed.removed = count(o, "removed");
+        parsed.remaining = count(o, "remaining");
+    } else if (o.contains("font") && o.contains("code")) {
+        glyph.emplace(std::pair{count(o, "font"), text(o, "code")},
+                      GlyphFindings{text(o, "font_name"), count(o, "findings")});
+    } else if (o.contains("count") && o.contains("findings")) {
+        parsed.scan = scan_of(o);
+    } else {
+        throw BadLine("no es una línea de scan, clean, repair ni glyphs con --json, ni un error");
+    }
+    if (o.contains("producer"))
+        parsed.producer = text(o, "producer");
+
+    // "./a.pdf" and "a.pdf", from a folder and from a list, are one file.
+    const auto [it, fresh] = index_.emplace(std::filesystem::path(file).lexically_normal().string(), files_.size());
+    if (fresh) {
+        files_.emplace_back();
+        files_.back().file = file;
+        files_.back().first = where;
+    }
+    FileResults &f = files_[it->second];
+    ++order_;
+    if (is_error) {
+        f.error = std::move(parsed.error);
+        f.error_line = where;
+        f.last_error = order_;
+        return;
+    }
+    f.last_answer = order_;
+    if (parsed.scan)
+        f.scan = std::move(parsed.scan);
+    if (parsed.removed) {
+        f.removed = parsed.removed;
+        f.remaining = parsed.remaining;
+    }
+    if (parsed.repaired) {
+        f.repaired = parsed.repaired;
+        f.left = parsed.left;
+    }
+    if (glyph)
+        f.glyphs[glyph->first] = std::move(glyph->second);
+    if (parsed.producer)
+        f.producer = std::move(parsed.producer);
+}
+
+} // namespace orvessa::cli
