@@ -83,7 +83,8 @@ int run_report(const Options &options)
         Results results;
         PageSource source;
         for (const std::string &name : options.paths) {
-            results.read(read_all(name), name);
+            if (results.read(read_all(name), name))
+                std::fprintf(stderr, "orvessa-cli: %s: se omite su última línea, cortada\n", name.c_str());
             source.results.push_back(name);
         }
         source.producers =

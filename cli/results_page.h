@@ -5,7 +5,7 @@
 // glyphs --json.
 
 #include "args.h"
-#include "results.h"
+#include "result_lines.h"
 
 #include <map>
 #include <string>

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 
 #include "error.h"
-#include "results.h"
+#include "result_lines.h"
 #include "results_page.h"
 
 #include <string>

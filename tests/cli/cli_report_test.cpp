@@ -3,7 +3,7 @@
 
 #include "error.h"
 #include "html.h"
-#include "results.h"
+#include "result_lines.h"
 
 #include "hostile.h"
 #include "pdf_writer.h"
@@ -154,7 +154,18 @@ TEST(CliReport, RefusesWhatTheCommandDoesNotWriteNamingTheLine)
         }
     }
     Results r;
-    EXPECT_THROW(r.read(deep, "r.jsonl"), Error);
+    EXPECT_THROW(r.read(deep + "\n", "r.jsonl"), Error);
+
+    // The last line of a run that was killed, cut or filled with NUL bytes,
+    // is dropped and said so; a whole one is kept.
+    for (const std::string &cut : {std::string(R"({"file":"b.pdf","err)"), std::string(40, '\0')}) {
+        Results kept;
+        EXPECT_TRUE(kept.read(good + "\n" + cut, "r.jsonl"));
+        EXPECT_EQ(kept.files().size(), 1u);
+    }
+    Results whole;
+    EXPECT_FALSE(whole.read(good + "\n" + R"({"file":"b.pdf","error":"x"})", "r.jsonl"));
+    EXPECT_EQ(whole.files().size(), 2u);
 
     // The command: exit status 2, the message, and no page.
     TempDir dir;

@@ -56,8 +56,10 @@ struct FileResults {
 class Results {
 public:
     // Reads every line of text, the contents of the results file named so.
-    // Blank lines are skipped. Throws orvessa::Error naming the line.
-    void read(std::string_view text, const std::string &name);
+    // Blank lines are skipped. Throws orvessa::Error naming the line. A last
+    // line without its line break that is no such line was cut by a kill:
+    // it is dropped, and read returns true.
+    bool read(std::string_view text, const std::string &name);
 
     // In the order of their first lines.
     const std::vector<FileResults> &files() const { return files_; }

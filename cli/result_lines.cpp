@@ -1,4 +1,4 @@
-#include "results.h"
+#include "result_lines.h"
 
 #include "error.h"
 #include "findings.h"
@@ -140,7 +140,7 @@ long long FileResults::findings() const
     return n;
 }
 
-void Results::read(std::string_view text, const std::string &name)
+bool Results::read(std::string_view text, const std::string &name)
 {
     std::size_t number = 0;
     while (!text.empty()) {
@@ -153,9 +153,15 @@ void Results::read(std::string_view text, const std::string &name)
         try {
             take(line, {name, number});
         } catch (const BadLine &e) {
+            // A run killed while writing leaves its last line without its
+            // line break, or NUL bytes after a power cut: the run that
+            // resumes drops it, and so does the report.
+            if (end == std::string_view::npos)
+                return true;
             throw Error(name + ", línea " + std::to_string(number) + ": " + e.what());
         }
     }
+    return false;
 }
 
 void Results::take(std::string_view line, const LineRef &where)
@@ -203,7 +209,12 @@ void Results::take(std::string_view line, const LineRef &where)
         parsed.producer = text(o, "producer");
 
     // "./a.pdf" and "a.pdf", from a folder and from a list, are one file.
-    const auto [it, fresh] = index_.emplace(std::filesystem::path(file).lexically_normal().string(), files_.size());
+    // A name that is no UTF-8 has its bytes in "path_hex", and "file" only
+    // approximates it.
+    std::string key = std::filesystem::path(file).lexically_normal().string();
+    if (o.contains("path_hex"))
+        key += "\n" + text(o, "path_hex");
+    const auto [it, fresh] = index_.emplace(std::move(key), files_.size());
     if (fresh) {
         files_.emplace_back();
         files_.back().file = file;
