@@ -1,5 +1,6 @@
 #include "results_page.h"
 
+#include "cores.h"
 #include "error.h"
 #include "mupdf.h"
 #include "save.h"
@@ -88,7 +89,7 @@ int run_report(const Options &options)
             source.results.push_back(name);
         }
         source.producers =
-            producers(results, options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
+            producers(results, options.jobs ? options.jobs : static_cast<unsigned>(usable_cores()));
         PendingFile out(options.output);
         out.write(results_page(results, source));
         out.commit();

@@ -1,5 +1,6 @@
 #include "recognise.h"
 
+#include "cores.h"
 #include "glyph_schedule.h"
 #include "han_writing.h"
 #include "mupdf.h"
@@ -178,8 +179,7 @@ std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
     if (options.progress)
         options.progress(0);
 
-    const int cores = options.threads > 0 ? options.threads
-                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = options.threads > 0 ? options.threads : usable_cores();
     const int threads = std::clamp(static_cast<int>(glyphs.size() / kMinGlyphsPerThread), 1, cores);
     auto guarded = [&](auto &&body) {
         try {
