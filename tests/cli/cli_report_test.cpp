@@ -48,9 +48,10 @@ TEST(CliReport, PageFromScanCleanAndErrorLines)
     const std::string hostile = "<img src=x onerror=alert(1)>\".pdf";
     write_file(dir.file(hostile), "no es un PDF");
 
-    const CliRun scan = run_cli({"scan", "--json", "dirty.pdf", "clean.pdf", hostile}, {dir.path(), {}});
+    // The scan's lines as a results file holds them, with its own keys.
+    const CliRun scan =
+        run_cli({"scan", "--results", "scan.jsonl", "dirty.pdf", "clean.pdf", hostile}, {dir.path(), {}});
     ASSERT_EQ(scan.exit_code, 2) << scan.err;
-    write_file(dir.file("scan.jsonl"), scan.out);
     const CliRun cleaned = run_cli({"clean", "--json", "./dirty.pdf"}, {dir.path(), {}});
     write_file(dir.file("clean.jsonl"), cleaned.out);
 
