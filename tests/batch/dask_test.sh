@@ -41,7 +41,7 @@ setsid dask-scheduler --host 127.0.0.1 --port "$port" --no-dashboard --dashboard
 groups+=($!)
 for w in 1 2; do
     setsid dask-worker "$address" --host 127.0.0.1 --no-dashboard --dashboard-address 127.0.0.1:0 --no-nanny \
-        --nthreads 1 --name "w$w" >"$work/worker-$w.log" 2>&1 &
+        --nthreads 1 --name "w$w" --local-directory "$work/dask-$w" >"$work/worker-$w.log" 2>&1 &
     groups+=($!)
 done
 "$python" -c "from distributed import Client; Client('$address', timeout=30).wait_for_workers(2, timeout=30)"
