@@ -151,14 +151,14 @@ Outcome glyphs_one(const FileTask &task, const Note &note)
 }
 
 // Each input's folder for its glyphs' pictures: the one given for a single
-// input, else a folder in it named as the file. Throws orvessa::Error when
-// two inputs have one name.
+// input, else a folder in it named as the file; none without --images.
+// Throws orvessa::Error when two inputs have one name.
 std::vector<std::string> image_folders(const Options &options, const std::vector<Input> &inputs)
 {
     namespace fs = std::filesystem;
-    std::vector<std::string> out(inputs.size());
     if (options.images.empty())
-        return out;
+        return {};
+    std::vector<std::string> out(inputs.size());
     if (inputs.size() == 1) {
         out[0] = options.images;
         return out;
@@ -275,7 +275,7 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
     // A map that does not parse or fit the inputs, pictures that would
     // overwrite each other and a results file that cannot be taken stop the
     // run before any file is read.
-    std::vector<std::vector<MapLine>> map(inputs.size());
+    std::vector<std::vector<MapLine>> map;
     std::vector<std::string> images;
     Resume todo;
     try {
@@ -291,12 +291,13 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         return todo.status;
 
     Batch batch;
+    batch.count = todo.todo.size();
+    batch.name = [&](std::size_t k) { return inputs[todo.todo[k]].path; };
+    // Only the copies' order needs the inputs left apart.
     std::vector<Input> left;
-    left.reserve(todo.todo.size());
-    for (const std::size_t i : todo.todo) {
-        batch.names.push_back(inputs[i].path);
-        left.push_back(inputs[i]);
-    }
+    if (options.command == Command::clean || options.command == Command::repair)
+        for (const std::size_t i : todo.todo)
+            left.push_back(inputs[i]);
     batch.jobs = options.jobs ? options.jobs : static_cast<unsigned>(usable_cores());
 
     Outcome (*one)(const FileTask &, const Note &) = scan_one;
@@ -326,7 +327,9 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
         if (in.error)
             return failure(in.path, *in.error, options);
         try {
-            return one(FileTask{in.path, options, map[i], images[i]}, note);
+            static const std::vector<MapLine> no_map;
+            return one(FileTask{in.path, options, map.empty() ? no_map : map[i], images.empty() ? "" : images[i]},
+                       note);
         } catch (const std::exception &e) {
             return failure(in.path, e.what(), options);
         } catch (...) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -106,7 +107,7 @@ void print(const Outcome &o)
 
 int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, const Note &)> &task)
 {
-    const std::size_t count = batch.names.size();
+    const std::size_t count = batch.count;
     auto level = [&](std::size_t i) { return batch.levels.empty() ? 0 : batch.levels[i]; };
 
     // Start order: by level, then as given. gate[k] is how many tasks must
@@ -122,9 +123,11 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
     std::mutex m;
     std::condition_variable changed;
     std::size_t next = 0, finished = 0, last_finished = 0;
-    std::vector<std::optional<Outcome>> results(count);
+    // Only those done and not printed yet, and those running with a note:
+    // a batch of a million files holds no more than that for them.
+    std::map<std::size_t, Outcome> results;
     // The task that changed its note last, while it runs and has one.
-    std::vector<std::string> notes(count);
+    std::map<std::size_t, std::string> notes;
     std::optional<std::size_t> noted;
     std::size_t note_changes = 0;
 
@@ -147,8 +150,8 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
             };
             Outcome o = task(i, note);
             lock.lock();
-            results[i] = std::move(o);
-            notes[i].clear();
+            results.emplace(i, std::move(o));
+            notes.erase(i);
             if (noted == i)
                 noted.reset();
             ++finished;
@@ -173,19 +176,19 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
         {
             std::unique_lock lock(m);
             changed.wait(lock, [&] {
-                return results[printed] || finished != shown_done || note_changes != shown_changes;
+                return results.contains(printed) || finished != shown_done || note_changes != shown_changes;
             });
-            for (; printed < count && results[printed]; ++printed) {
-                ready.push_back(std::move(*results[printed]));
-                results[printed].reset();
+            for (auto it = results.begin(); it != results.end() && it->first == printed; ++printed) {
+                ready.push_back(std::move(it->second));
+                it = results.erase(it);
             }
             done = finished;
             changes = note_changes;
-            if (noted && !notes[*noted].empty()) {
-                name = batch.names[*noted];
-                note = notes[*noted];
+            if (const auto it = noted ? notes.find(*noted) : notes.end(); it != notes.end() && !it->second.empty()) {
+                name = batch.name(*noted);
+                note = it->second;
             } else if (finished > 0) {
-                name = batch.names[last_finished];
+                name = batch.name(last_finished);
             }
         }
         if (!ready.empty())

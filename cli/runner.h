@@ -15,7 +15,8 @@ struct Outcome {
 };
 
 struct Batch {
-    std::vector<std::string> names;  // one a task, shown by the progress line
+    std::size_t count = 0;
+    std::function<std::string(std::size_t)> name;  // of a task, for the progress line
     // A task starts only once every task of a lower level has finished;
     // empty means all on one level.
     std::vector<int> levels;

@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang 14 (AddressSanitizer and
 # UndefinedBehaviorSanitizer on our code) and runs each for SECONDS, all at
 # once. Seeds: the documents fuzz/make_seeds writes and ../shared/corpus/
-# where it exists; for the report's reader, the lines in fuzz/seeds/report/.
-# Crashes go to build-fuzz/artifacts/; exits 1 if any.
+# where it exists for the PDF targets, fuzz/seeds/ for the readers of the
+# batch files and of the report's lines. Crashes go to build-fuzz/artifacts/;
+# exits 1 if any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DORVESSA_SANITIZE=address,undefined,fuzzer-no-link \
     -DORVESSA_BUILD_FUZZ=ON -DORVESSA_BUILD_UI=OFF -DORVESSA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target scan_fuzzer clean_fuzzer report_fuzzer make_seeds
+cmake --build "$build" -j"$(nproc)" --target scan_fuzzer clean_fuzzer results_fuzzer file_list_fuzzer report_fuzzer make_seeds
 
 rm -rf "$build/seeds"
 mkdir -p "$build/seeds" "$build/artifacts" "$build/logs"
@@ -37,17 +38,24 @@ seed_dirs=("$build/seeds")
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 pids=()
-for target in scan clean report; do
+for target in scan clean; do
     # The first folder collects what the fuzzer finds, kept across runs.
     mkdir -p "$build/corpus/$target"
-    if [ "$target" = report ]; then
-        seeds=(fuzz/seeds/report) dict=fuzz/report.dict
-    else
-        seeds=("${seed_dirs[@]}") dict=fuzz/pdf.dict
-    fi
-    "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "${seeds[@]}" \
+    "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "${seed_dirs[@]}" \
         -max_total_time="$seconds" -timeout=90 -rss_limit_mb=4096 -max_len=1048576 \
-        -dict="$dict" -artifact_prefix="$build/artifacts/$target-" \
+        -dict=fuzz/pdf.dict -artifact_prefix="$build/artifacts/$target-" \
+        -print_final_stats=1 >"$build/logs/$target.log" 2>&1 &
+    pids+=($!)
+done
+# The readers of the batch files and of the report's lines: small text
+# seeds of their own, in fuzz/seeds/, and a dictionary where there is one.
+for target in results file_list report; do
+    mkdir -p "$build/corpus/$target"
+    dict=()
+    [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+    "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "fuzz/seeds/$target" \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 "${dict[@]}" \
+        -artifact_prefix="$build/artifacts/$target-" \
         -print_final_stats=1 >"$build/logs/$target.log" 2>&1 &
     pids+=($!)
 done
@@ -57,7 +65,7 @@ for i in "${!pids[@]}"; do
         status=1
     fi
 done
-for target in scan clean report; do
+for target in scan clean results file_list report; do
     echo "== $target: $(grep -E '^stat::number_of_executed_units' "$build/logs/$target.log" | awk '{print $2}') runs"
     grep -E 'ERROR|SUMMARY|orvessa fuzz check failed|Test unit written' "$build/logs/$target.log" || true
 done

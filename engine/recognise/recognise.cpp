@@ -113,7 +113,7 @@ private:
     {
         auto it = readers_.find(model);
         if (it == readers_.end()) {
-            it = readers_.emplace(model, std::make_unique<ocr::Reader>(split_models(model))).first;
+            it = readers_.emplace(model, ocr::Lease(split_models(model))).first;
             loaded_.push_back(model);
         }
         return *it->second;
@@ -127,7 +127,7 @@ private:
     const std::map<int, PenSet> &guessed_;
     const bool reports_;
     const PenSet none_{{}};
-    std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
+    std::map<std::string, ocr::Lease> readers_;
     std::vector<std::string> loaded_;
     int page_ = -1;
     int pages_opened_ = 0;
