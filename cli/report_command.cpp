@@ -53,7 +53,7 @@ std::map<std::string, std::string> producers(const Results &results, unsigned jo
     std::map<std::string, std::string> out;
     std::vector<const FileResults *> to_read;
     for (const FileResults &f : results.files()) {
-        if (f.findings() == 0 && !f.failed())
+        if (!f.affected())
             continue;
         if (f.producer)
             out[f.file] = *f.producer;

@@ -51,6 +51,8 @@ struct FileResults {
     // Findings as the most telling line gives them: the scan's, else the
     // clean's or repair's (findings either removed or kept), else the glyphs'.
     long long findings() const;
+    // Findings or a failure: what the report is about.
+    bool affected() const { return findings() > 0 || failed(); }
 };
 
 class Results {

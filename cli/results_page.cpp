@@ -61,12 +61,6 @@ std::string card(const std::string &label, long long n, const char *css = "")
     return std::string("<div class=\"card ") + css + "\"><b>" + number(n) + "</b>" + escape(label) + "</div>";
 }
 
-// Findings or failures: what the report is about.
-bool affected(const FileResults &f)
-{
-    return f.findings() > 0 || f.failed();
-}
-
 // A group of affected files (a font, a producer) and what they hold.
 struct Group {
     std::string name;
@@ -155,7 +149,7 @@ std::string results_page(const Results &results, const PageSource &source)
             g.findings += count;
             g.files.push_back(i);
         }
-        if (affected(f)) {
+        if (f.affected()) {
             const auto p = source.producers.find(f.file);
             const std::string name = p == source.producers.end() ? "(no se pudo leer el PDF)"
                                      : p->second.empty()         ? "(sin productor)"
@@ -214,7 +208,7 @@ std::string results_page(const Results &results, const PageSource &source)
     else
         out += group_table(ranked(producers), files, "Productor") +
                "<p class=\"muted\">El productor (<code>/Producer</code>) de cada archivo con símbolos o fallido, "
-               "leído del PDF.</p>";
+               "leído del PDF donde ninguna línea lo da.</p>";
     out += "</section>";
 
     out += "<section><h2>Archivos fallidos</h2>";
@@ -235,7 +229,7 @@ std::string results_page(const Results &results, const PageSource &source)
            "<th class=\"n\">Reparados</th><th class=\"n\">Sin reparar</th><th>Línea</th></tr>";
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileResults &f = files[i];
-        if (!affected(f))
+        if (!f.affected())
             continue;
         out += "<tr id=\"" + anchor(i) + "\"><td class=\"n\">" + std::to_string(i + 1) + "</td><td class=\"path\">" +
                escape(f.file) + (f.failed() ? " <span style=\"color:var(--fail)\">(fallido)</span>" : "") +
