@@ -3,20 +3,15 @@
 #include "error.h"
 #include "findings.h"
 
-#include <nlohmann/json.hpp>
+#include "json_reader.h"
 
 #include <charconv>
 #include <filesystem>
-#include <set>
 
 namespace orvessa::cli {
 
 namespace {
 
-using nlohmann::json;
-
-// Deeper than any line the program writes, shallow enough for any stack.
-constexpr int kMaxDepth = 8;
 // Above any count a real file gives, below where doubles lose integers.
 constexpr long long kMaxCount = 1LL << 50;
 
@@ -25,38 +20,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Refuses nesting beyond kMaxDepth and an object that names a key twice,
-// which the library would otherwise settle by keeping one.
-class Guard {
-public:
-    bool operator()(int depth, json::parse_event_t event, json &parsed)
-    {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            if (depth >= kMaxDepth)
-                throw BadLine("demasiados niveles anidados");
-            if (event == json::parse_event_t::object_start)
-                keys_.emplace_back();
-            break;
-        case json::parse_event_t::object_end:
-            keys_.pop_back();
-            break;
-        case json::parse_event_t::key:
-            if (!keys_.back().insert(parsed.get<std::string>()).second)
-                throw BadLine("la clave \"" + parsed.get<std::string>() + "\" aparece dos veces");
-            break;
-        default:
-            break;
-        }
-        return true;
-    }
-
-private:
-    std::vector<std::set<std::string>> keys_;
-};
-
-const json &field(const json &o, const char *key)
+const Json &field(const Json &o, const char *key)
 {
     const auto it = o.find(key);
     if (it == o.end())
@@ -64,17 +28,17 @@ const json &field(const json &o, const char *key)
     return *it;
 }
 
-std::string text(const json &o, const char *key)
+std::string text(const Json &o, const char *key)
 {
-    const json &v = field(o, key);
+    const Json &v = field(o, key);
     if (!v.is_string())
         throw BadLine(std::string("\"") + key + "\" debe ser un texto");
     return v.get<std::string>();
 }
 
-long long count(const json &o, const char *key)
+long long count(const Json &o, const char *key)
 {
-    const json &v = field(o, key);
+    const Json &v = field(o, key);
     if (v.is_number_unsigned() && v.get<unsigned long long>() <= static_cast<unsigned long long>(kMaxCount))
         return v.get<long long>();
     if (v.is_number_integer() && !v.is_number_unsigned() && v.get<long long>() >= 0)
@@ -82,17 +46,17 @@ long long count(const json &o, const char *key)
     throw BadLine(std::string("\"") + key + "\" debe ser un número entero de 0 a 2^50");
 }
 
-FileResults::Scan scan_of(const json &o)
+FileResults::Scan scan_of(const Json &o)
 {
     FileResults::Scan s;
     s.pages = count(o, "pages");
     s.count = count(o, "count");
-    const json &findings = field(o, "findings");
+    const Json &findings = field(o, "findings");
     if (!findings.is_array())
         throw BadLine("\"findings\" debe ser una lista");
     if (static_cast<long long>(findings.size()) != s.count)
         throw BadLine("\"count\" no es el número de \"findings\"");
-    for (const json &f : findings) {
+    for (const Json &f : findings) {
         if (!f.is_object())
             throw BadLine("cada hallazgo debe ser un objeto");
         const std::string code = text(f, "code");
@@ -166,15 +130,11 @@ bool Results::read(std::string_view text, const std::string &name)
 
 void Results::take(std::string_view line, const LineRef &where)
 {
-    json o;
+    Json o;
     try {
-        o = json::parse(line, Guard());
-    } catch (const json::parse_error &e) {
-        // The library's byte counts from 1 and points past what it read.
-        throw BadLine("JSON no válido hacia el byte " + std::to_string(e.byte) +
-                      (line.starts_with("{") ? "" : " (¿faltó --json?)"));
-    } catch (const json::exception &) {
-        throw BadLine("JSON no válido");
+        o = parse_json(line);
+    } catch (const JsonError &e) {
+        throw BadLine(e.what() + std::string(line.starts_with("{") ? "" : " (¿faltó --json?)"));
     }
     if (!o.is_object())
         throw BadLine("no es un objeto JSON");
