@@ -77,6 +77,15 @@ public:
                                });
         } catch (const Json::parse_error &e) {
             explain(e);
+        } catch (const Json::out_of_range &) {
+            // A number beyond a double, as 1e999: nlohmann stops just past it.
+            std::size_t end = std::min(read(), s_.size());
+            while (end > 0 && !in_number(s_[end - 1]))
+                --end;
+            std::size_t start = end;
+            while (start > 0 && in_number(s_[start - 1]))
+                --start;
+            fail(start, "número fuera de rango");
         }
     }
 

@@ -259,6 +259,8 @@ TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
         {"[1 \"b\"]", "JSON no válido en el carácter 4: se esperaba «]»"},
         {"[-01]", "JSON no válido en el carácter 2: número mal escrito"},
         {"1.", "JSON no válido en el carácter 1: número mal escrito"},
+        {"[1, 32e666]", "JSON no válido en el carácter 5: número fuera de rango"},
+        {"-1e999", "JSON no válido en el carácter 1: número fuera de rango"},
         {"[tru]", "JSON no válido en el carácter 2: se esperaba un valor"},
         {"\"abc", "JSON no válido en el carácter 5: falta la comilla que cierra el texto"},
         {"\"\\u12x4\"", "JSON no válido en el carácter 4: escape \\u mal escrito"},

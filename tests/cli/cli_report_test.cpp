@@ -136,6 +136,7 @@ TEST(CliReport, RefusesWhatTheCommandDoesNotWriteNamingTheLine)
         R"({"file":"a.pdf","output":"b","repaired":1.5,"left":0})",
         R"({"file":"a.pdf","output":"b","repaired":1e300,"left":0})",
         R"({"file":"a.pdf","output":"b","removed":99999999999999999999,"remaining":0})",
+        R"({"file":"a.pdf","output":"b","removed":32e666,"remaining":0})",
         R"({"file":"a.pdf","pages":1,"count":2,"findings":[{"code":"U+FFFD"}]})",
         R"({"file":"a.pdf","pages":1,"count":1,"findings":[{"code":"U+0041"}]})",
         R"({"file":"a.pdf","pages":1,"count":1,"findings":[{"code":"U+fffd"}]})",
