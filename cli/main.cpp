@@ -6,6 +6,7 @@
 #include "file_list.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     // For the C library's own messages only; every number is written
     // independently of the locale.
     std::setlocale(LC_ALL, "");
+    // A file size limit (ulimit -f) fails a write instead of killing the
+    // process, so that what was written is left whole and the run says why.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     using orvessa::cli::ParsedArgs;
     const ParsedArgs parsed = orvessa::cli::parse_args({argv + 1, argv + argc});

@@ -150,8 +150,11 @@ int quota_cores(std::string_view quota, std::string_view period)
 
 int usable_cores()
 {
+    // The quota's files are read once, as a batch asks for every file; the
+    // affinity is one system call, and taskset may change it meanwhile.
+    static const int quota = cgroup_cores();
     int cores = std::max(1, affinity_cores());
-    if (const int quota = cgroup_cores(); quota > 0)
+    if (quota > 0)
         cores = std::min(cores, quota);
     return cores;
 }

@@ -195,6 +195,31 @@ TEST(CliBatch, AListAddsPathsAndAChangedFileIsReadAgain)
         << lines[2];
 }
 
+// A full disk, as a file size limit makes one: the line that does not fit
+// is taken back, no more files are read, and a run with room ends the work.
+TEST(CliBatch, ALineThatCannotBeWrittenIsTakenBackAndTheRunStops)
+{
+    TempDir dir;
+    const std::vector<std::string> names = write_files(dir, 6);
+    write_file(dir.file("list"), joined(names));
+    const std::vector<std::string> args = {"scan", "--files-from", "list", "--results", "r.jsonl", "--jobs", "1"};
+    CliEnv small{dir.path(), {}};
+    small.file_size_limit = 700;
+    const CliRun full = run_cli(args, small);
+    EXPECT_EQ(full.exit_code, 2);
+    EXPECT_NE(full.err.find("no se puede escribir en el archivo de resultados r.jsonl"), std::string::npos) << full.err;
+    const std::string kept = read_file(dir.file("r.jsonl"));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(kept.ends_with("\n"));
+    EXPECT_LE(kept.size(), 700u);
+    EXPECT_LT(full.out_lines().size(), names.size());
+
+    const CliRun again = run_cli(args, {dir.path(), {}});
+    EXPECT_EQ(again.exit_code, 1) << again.err;
+    EXPECT_EQ(again.err.find("cortada"), std::string::npos) << again.err;
+    EXPECT_EQ(files_in(read_file(dir.file("r.jsonl"))), std::multiset<std::string>(names.begin(), names.end()));
+}
+
 struct BadInput {
     const char *what;
     std::function<void(const TempDir &)> setup;

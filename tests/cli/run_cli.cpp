@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env)
         ::dup2(null_in, STDIN_FILENO);
         if (!env.cwd.empty() && ::chdir(env.cwd.c_str()) != 0)
             ::_exit(126);
+        if (env.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(env.file_size_limit), static_cast<rlim_t>(env.file_size_limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+        }
         ::execve(c_argv[0], c_argv.data(), c_envp.data());
         ::_exit(127);
     }
