@@ -45,15 +45,47 @@ a{color:var(--accent)}tr:target{background:color-mix(in srgb,var(--accent) 18%,t
 
 constexpr std::size_t kTopRows = 12;     // fonts and producers shown
 constexpr std::size_t kLinksPerRow = 5;  // files linked from one of them
+// Files listed, failed and with symbols: a browser takes seconds for each
+// ten thousand rows, and an archive has hundreds of thousands.
+constexpr std::size_t kFileRows = 2000;
 
 std::string anchor(std::size_t i)
 {
     return "f" + std::to_string(i + 1);
 }
 
-std::string file_link(const std::vector<FileResults> &files, std::size_t i)
+// The files and which of them have a row to link to.
+struct Listed {
+    const std::vector<FileResults> &files;
+    std::vector<bool> row;
+};
+
+std::string file_link(const Listed &listed, std::size_t i)
 {
-    return "<a class=\"path\" href=\"#" + anchor(i) + "\">" + escape(files[i].file) + "</a>";
+    if (!listed.row[i])
+        return "<span class=\"path\">" + escape(listed.files[i].file) + "</span>";
+    return "<a class=\"path\" href=\"#" + anchor(i) + "\">" + escape(listed.files[i].file) + "</a>";
+}
+
+// The affected files with the most symbols first, failed ones last, as
+// many as the page lists.
+std::vector<std::size_t> file_rows(const std::vector<FileResults> &files)
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].affected())
+            rows.push_back(i);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](std::size_t a, std::size_t b) { return files[a].findings() > files[b].findings(); });
+    if (rows.size() > kFileRows)
+        rows.resize(kFileRows);
+    return rows;
+}
+
+std::string more(std::size_t left, int columns)
+{
+    return "<tr><td colspan=\"" + std::to_string(columns) + "\" class=\"muted\">y " +
+           number(static_cast<long long>(left)) + " más</td></tr>";
 }
 
 std::string card(const std::string &label, long long n, const char *css = "")
@@ -79,8 +111,7 @@ std::vector<Group> ranked(std::map<std::string, Group> groups)
     return out;
 }
 
-std::string group_table(const std::vector<Group> &groups, const std::vector<FileResults> &files,
-                        const char *what)
+std::string group_table(const std::vector<Group> &groups, const Listed &files, const char *what)
 {
     std::string out = std::string("<table><tr><th>") + what +
                       "</th><th class=\"n\">Archivos</th><th class=\"n\">Símbolos</th><th>Archivos</th></tr>";
@@ -96,8 +127,7 @@ std::string group_table(const std::vector<Group> &groups, const std::vector<File
                "</td><td>" + links + "</td></tr>";
     }
     if (groups.size() > kTopRows)
-        out += "<tr><td colspan=\"4\" class=\"muted\">y " +
-               number(static_cast<long long>(groups.size() - kTopRows)) + " más</td></tr>";
+        out += more(groups.size() - kTopRows, 4);
     return out + "</table>";
 }
 
@@ -116,7 +146,7 @@ std::string where(const LineRef &ref)
 std::string results_page(const Results &results, const PageSource &source)
 {
     const std::vector<FileResults> &files = results.files();
-    long long with_findings = 0, findings = 0, failed = 0, repaired = 0, left = 0;
+    long long with_findings = 0, findings = 0, failed = 0, repaired = 0, left = 0, affected = 0;
     std::array<long long, kCodeKinds> kinds{};
     bool any_scan = false, any_glyphs = false;
     // Files by findings: none, 1, 2-9, 10-99, 100-999, 1000 or more.
@@ -128,6 +158,7 @@ std::string results_page(const Results &results, const PageSource &source)
         with_findings += n > 0;
         findings += n;
         failed += f.failed();
+        affected += f.affected();
         repaired += f.repaired.value_or(0);
         left += f.left.value_or(0);
         if (!f.failed())
@@ -160,6 +191,11 @@ std::string results_page(const Results &results, const PageSource &source)
             g.files.push_back(i);
         }
     }
+
+    const std::vector<std::size_t> rows = file_rows(files);
+    Listed listed{files, std::vector<bool>(files.size())};
+    for (const std::size_t i : rows)
+        listed.row[i] = true;
 
     std::string names;
     for (const std::string &r : source.results)
@@ -198,7 +234,7 @@ std::string results_page(const Results &results, const PageSource &source)
 
     out += "<section><h2>Fuentes más afectadas</h2>";
     if (any_glyphs)
-        out += group_table(ranked(fonts), files, "Fuente");
+        out += group_table(ranked(fonts), listed, "Fuente");
     else
         out += "<p class=\"muted\">Las fuentes salen de las líneas de <code>glyphs --json</code>, y no hay "
                "ninguna.</p>";
@@ -206,7 +242,7 @@ std::string results_page(const Results &results, const PageSource &source)
     if (producers.empty())
         out += "<p class=\"muted\">Ningún archivo con símbolos ni fallido.</p>";
     else
-        out += group_table(ranked(producers), files, "Productor") +
+        out += group_table(ranked(producers), listed, "Productor") +
                "<p class=\"muted\">El productor (<code>/Producer</code>) de cada archivo con símbolos o fallido, "
                "leído del PDF donde ninguna línea lo da.</p>";
     out += "</section>";
@@ -216,10 +252,15 @@ std::string results_page(const Results &results, const PageSource &source)
         out += "<p class=\"muted\">Ninguno.</p>";
     else {
         out += "<table><tr><th>Archivo</th><th>Motivo</th><th>Línea</th></tr>";
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (files[i].failed())
-                out += "<tr><td>" + file_link(files, i) + "</td><td>" + escape(*files[i].error) + "</td><td>" +
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < files.size() && shown < kFileRows; ++i)
+            if (files[i].failed()) {
+                ++shown;
+                out += "<tr><td>" + file_link(listed, i) + "</td><td>" + escape(*files[i].error) + "</td><td>" +
                        where(files[i].error_line) + "</td></tr>";
+            }
+        if (static_cast<std::size_t>(failed) > shown)
+            out += more(static_cast<std::size_t>(failed) - shown, 3);
         out += "</table>";
     }
     out += "</section>";
@@ -227,10 +268,8 @@ std::string results_page(const Results &results, const PageSource &source)
     out += "<section><h2>Archivos con símbolos o fallidos</h2><table><tr><th class=\"n\">#</th><th>Archivo</th>"
            "<th class=\"n\">Páginas</th><th class=\"n\">Símbolos</th><th class=\"n\">Eliminados</th>"
            "<th class=\"n\">Reparados</th><th class=\"n\">Sin reparar</th><th>Línea</th></tr>";
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (const std::size_t i : rows) {
         const FileResults &f = files[i];
-        if (!f.affected())
-            continue;
         out += "<tr id=\"" + anchor(i) + "\"><td class=\"n\">" + std::to_string(i + 1) + "</td><td class=\"path\">" +
                escape(f.file) + (f.failed() ? " <span style=\"color:var(--fail)\">(fallido)</span>" : "") +
                "</td><td class=\"n\">" + (f.scan ? number(f.scan->pages) : "") + "</td><td class=\"n\">" +
@@ -238,7 +277,10 @@ std::string results_page(const Results &results, const PageSource &source)
                "</td><td class=\"n\">" + optional_number(f.repaired) + "</td><td class=\"n\">" +
                optional_number(f.left) + "</td><td>" + where(f.failed() ? f.error_line : f.first) + "</td></tr>";
     }
-    return out + "</table></section></body></html>\n";
+    if (static_cast<std::size_t>(affected) > rows.size())
+        out += more(static_cast<std::size_t>(affected) - rows.size(), 8);
+    return out + "</table><p class=\"muted\">Los que más símbolos tienen primero; # es su orden en los "
+                 "resultados.</p></section></body></html>\n";
 }
 
 } // namespace orvessa::cli

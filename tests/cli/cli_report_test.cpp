@@ -4,6 +4,7 @@
 #include "error.h"
 #include "html.h"
 #include "result_lines.h"
+#include "results_page.h"
 
 #include "hostile.h"
 #include "pdf_writer.h"
@@ -32,6 +33,19 @@ std::string card(const std::string &page, const std::string &label)
     const std::regex card("<b>([^<]*)</b>" + label + "</div>");
     std::smatch m;
     return std::regex_search(page, m, card) ? m[1].str() : "(sin tarjeta)";
+}
+
+// Every link of a page lands on one row of it; returns how many links.
+std::size_t links_that_land(const std::string &page)
+{
+    const std::regex link("href=\"([^\"]*)\"");
+    std::size_t links = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it, ++links) {
+        const std::string target = (*it)[1].str();
+        EXPECT_EQ(target[0], '#') << target;
+        EXPECT_EQ(occurrences(page, "id=\"" + target.substr(1) + "\""), 1u) << target;
+    }
+    return links;
 }
 
 TEST(CliReport, PageFromScanCleanAndErrorLines)
@@ -74,14 +88,31 @@ TEST(CliReport, PageFromScanCleanAndErrorLines)
     for (const char *outside : {"<script", "<img", "<link", "<iframe", "<object", "@import", "url(", "http"})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
     EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;&quot;.pdf"), std::string::npos);
-    const std::regex link("href=\"([^\"]*)\"");
-    std::size_t links = 0;
-    for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it, ++links) {
-        const std::string target = (*it)[1].str();
-        ASSERT_EQ(target[0], '#') << target;
-        EXPECT_EQ(occurrences(page, "id=\"" + target.substr(1) + "\""), 1u) << target;
+    EXPECT_GE(links_that_land(page), 2u);  // the failed file and the producer's
+}
+
+// An archive's page lists the files with the most symbols and links only
+// to those it lists.
+TEST(CliReport, ManyFilesListTheWorstAndLinkOnlyToTheirRows)
+{
+    std::string text;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string file = "f" + std::to_string(i) + ".pdf";
+        text += i % 5 == 0 ? R"({"file":")" + file + R"(","error":"x"})" + "\n"
+                           : R"({"file":")" + file + R"(","output":"o","repaired":)" + std::to_string(i) +
+                                 R"(,"left":0,"producer":"P"})" + "\n";
     }
-    EXPECT_GE(links, 2u);  // the failed file and the producer's
+    Results r;
+    r.read(text, "r.jsonl");
+    const std::string page = cli::results_page(r, {{"r.jsonl"}, {}});
+    EXPECT_EQ(occurrences(page, "<tr id="), 2000u);
+    EXPECT_NE(page.find("<tr id=\"f2500\">"), std::string::npos);  // the most symbols
+    EXPECT_EQ(page.find("<tr id=\"f1\">"), std::string::npos);     // failed, and last
+    EXPECT_NE(page.find("y 500 más"), std::string::npos);
+    // The producers' table names f0.pdf to f4.pdf; f0.pdf failed, has no
+    // row, and is named without a link.
+    EXPECT_EQ(links_that_land(page), 4u);
+    EXPECT_NE(page.find("<span class=\"path\">f0.pdf</span>"), std::string::npos);
 }
 
 // Lines as the results of several runs hold them; the page's figures for each.
