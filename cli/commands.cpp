@@ -229,6 +229,8 @@ const char *command_name(Command c)
         return "repair";
     case Command::glyphs:
         break;
+    case Command::report:
+        return "report";
     }
     return "glyphs";
 }
@@ -313,6 +315,8 @@ int run_command(const Options &options, const std::vector<Input> &inputs)
     case Command::glyphs:
         one = glyphs_one;
         break;
+    case Command::report:  // run_report's, not a run over PDFs
+        return 2;
     }
     left.clear();
     left.shrink_to_fit();

@@ -1,6 +1,7 @@
 #include "args.h"
 #include "commands.h"
 #include "discover.h"
+#include "results_page.h"
 #include "error.h"
 #include "file_list.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char **argv)
     case ParsedArgs::Kind::run:
         break;
     }
+    if (parsed.options.command == orvessa::cli::Command::report)
+        return orvessa::cli::run_report(parsed.options);
 
     std::vector<orvessa::cli::Input> inputs = orvessa::cli::collect_inputs(parsed.options.paths);
     if (!parsed.options.files_from.empty()) {

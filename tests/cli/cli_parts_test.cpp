@@ -112,6 +112,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         std::string map{}, images{};
         bool guessed = false;
         std::string files_from{}, results{};
+        std::string output{};
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -154,6 +155,18 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
          "--files-from necesita una LISTA (- para la entrada estándar)"},
         {{"clean", "--results", "r", "--results=s", "a.pdf"}, Kind::usage_error, {}, {}, {}, {},
          "--results solo puede darse una vez"},
+        {{"report", "-o", "p.html", "r.jsonl", "-"}, Kind::run, Command::report, false, false, {"r.jsonl", "-"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "r.jsonl", "--output=p.html"}, Kind::run, Command::report, false, false, {"r.jsonl"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "r.jsonl"}, Kind::usage_error, {}, {}, {}, {}, "report necesita -o PÁGINA"},
+        {{"report", "-o", "p.html", "--", "-o"}, Kind::run, Command::report, false, false, {"-o"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "-o", "p.html"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos un archivo de RESULTADOS"},
+        {{"report", "r.jsonl", "-o"}, Kind::usage_error, {}, {}, {}, {}, "--output necesita una PÁGINA"},
+        {{"report", "--json", "-o", "p", "r"}, Kind::usage_error, {}, {}, {}, {}, "--json no vale para report"},
+        {{"scan", "-o", "p", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--output solo vale para report"},
+        {{"report", "--results", "r", "-o", "p", "r"}, Kind::usage_error, {}, {}, {}, {}, "--results no vale para report"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -171,6 +184,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.guessed, c.guessed);
         EXPECT_EQ(p.options.files_from, c.files_from);
         EXPECT_EQ(p.options.results, c.results);
+        EXPECT_EQ(p.options.output, c.output);
     }
 }
 
@@ -247,6 +261,8 @@ TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
         {"1.", "JSON no válido en el carácter 1: número mal escrito"},
         {"[1E400]", "JSON no válido en el carácter 2: número fuera de rango"},
         {"1111E10111E10E", "JSON no válido en el carácter 1: número fuera de rango"},
+        {"[1, 32e666]", "JSON no válido en el carácter 5: número fuera de rango"},
+        {"-1e999", "JSON no válido en el carácter 1: número fuera de rango"},
         {"[tru]", "JSON no válido en el carácter 2: se esperaba un valor"},
         {"\"abc", "JSON no válido en el carácter 5: falta la comilla que cierra el texto"},
         {"\"\\u12x4\"", "JSON no válido en el carácter 4: escape \\u mal escrito"},
