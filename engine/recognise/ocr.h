@@ -1,15 +1,12 @@
 #pragma once
 
 // The engine's one door to Tesseract: its language data found where Debian
-// installs it, one recogniser a thread, symbols with their boxes.
+// installs it, one recogniser a thread, symbols with their boxes. Tesseract
+// itself is in a module loaded on the first recogniser (ocr_module.h).
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace orvessa::ocr {
 
@@ -40,6 +37,8 @@ std::string find_tessdata(const std::vector<std::string> &languages);
 // installed, in a fixed order.
 std::vector<std::string> installed_models();
 
+class Recogniser;
+
 // One Tesseract instance with the LSTM engine. Not for sharing between
 // threads. Throws orvessa::Error when it cannot start.
 class Reader {
@@ -52,7 +51,7 @@ public:
     std::vector<Symbol> read(const GrayImage &image, Layout layout);
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<Recogniser> recogniser_;
 };
 
 // Keeps Tesseract's OpenMP to the calling thread, for that thread.
