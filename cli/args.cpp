@@ -10,10 +10,12 @@
 namespace orvessa::cli {
 
 const char *const kUsage =
-    "Uso: orvessa-cli scan   [--json] [--plan] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli clean  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli repair [--json] [--map ARCHIVO] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli glyphs [--json] [--guessed] [--images CARPETA] [--jobs N] [--timeout S] [--] RUTA...\n";
+    "Uso: orvessa-cli scan   [--json] [--plan] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli clean  [--json] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli repair [--json] [--map ARCHIVO] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli glyphs [--json] [--guessed] [--images CARPETA] [--files-from LISTA] [--jobs N]\n"
+    "                        [--timeout S] [--] RUTA...\n"
+    "LOTE: [--files-from LISTA] [--results ARCHIVO]\n";
 
 const char *const kHelp =
     "Busca símbolos corruptos en la capa de texto de archivos PDF (scan) y escribe\n"
@@ -38,7 +40,14 @@ const char *const kHelp =
     "  --images CARPETA (glyphs) un PNG de cada glifo tal como se imprime, llamado\n"
     "                   FUENTE-CÓDIGO.png (12-0041.png); con varios archivos, en\n"
     "                   CARPETA/NOMBRE_DEL_ARCHIVO/\n"
-    "  --jobs N         archivos procesados a la vez (por omisión, uno por núcleo)\n"
+    "  --files-from LISTA  también los archivos de LISTA, uno por línea (o separados\n"
+    "                   por NUL, como los da find -print0); - es la entrada estándar\n"
+    "  --results ARCHIVO   (scan, clean, repair) añade a ARCHIVO la línea JSON de\n"
+    "                   cada archivo en cuanto acaba; una ejecución que lo encuentra\n"
+    "                   salta los archivos que ya tienen línea (misma ruta, tamaño y\n"
+    "                   fecha), así que una interrumpida sigue donde se quedó\n"
+    "  --jobs N         archivos procesados a la vez (por omisión, uno por núcleo\n"
+    "                   de los que el proceso puede usar)\n"
     "  --timeout S      segundos como mucho por archivo (por omisión 60, y 180 para\n"
     "                   repair, glyphs y scan --plan; 0: sin límite)\n"
     "  --               fin de las opciones\n"
@@ -97,6 +106,18 @@ const CommandOption kCommandOptions[] = {
     {"--images", Command::glyphs, "glyphs", nullptr, "una CARPETA", &Options::images},
 };
 
+// An option of every command that takes a text.
+struct TextOption {
+    std::string_view name;
+    const char *what;
+    std::string Options::*text;
+};
+
+const TextOption kTextOptions[] = {
+    {"--files-from", "una LISTA (- para la entrada estándar)", &Options::files_from},
+    {"--results", "un ARCHIVO", &Options::results},
+};
+
 // Whether a is the option name, alone or with "=VALUE".
 bool names(std::string_view a, std::string_view name)
 {
@@ -114,6 +135,27 @@ std::optional<std::string_view> option_value(const std::vector<std::string_view>
     if (i + 1 == args.size())
         return std::nullopt;
     return args[++i];
+}
+
+// Sets a text option's value: the next argument or what follows "=".
+std::optional<std::string> set_text(const std::vector<std::string_view> &args, std::size_t &i,
+                                    std::string_view name, const char *what, std::string &field)
+{
+    const std::optional<std::string_view> value = option_value(args, i, name);
+    if (!value || value->empty())
+        return std::string(name) + " necesita " + what;
+    if (!field.empty())
+        return std::string(name) + " solo puede darse una vez";
+    field = std::string(*value);
+    return std::nullopt;
+}
+
+const TextOption *text_option(std::string_view a)
+{
+    for (const TextOption &o : kTextOptions)
+        if (names(a, o.name))
+            return &o;
+    return nullptr;
 }
 
 const CommandOption *command_option(std::string_view a)
@@ -178,12 +220,11 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
                 r.options.*option->flag = true;
                 continue;
             }
-            const std::optional<std::string_view> value = option_value(args, i, option->name);
-            if (!value || value->empty())
-                return usage_error(name + " necesita " + option->what);
-            if (!(r.options.*option->text).empty())
-                return usage_error(name + " solo puede darse una vez");
-            r.options.*option->text = std::string(*value);
+            if (auto error = set_text(args, i, option->name, option->what, r.options.*option->text))
+                return usage_error(*error);
+        } else if (const TextOption *option = text_option(a)) {
+            if (auto error = set_text(args, i, option->name, option->what, r.options.*option->text))
+                return usage_error(*error);
         } else {
             const NumberOption *opt = nullptr;
             for (const NumberOption &o : kNumberOptions)
@@ -199,8 +240,12 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             r.options.timeout_given = r.options.timeout_given || opt->field == &Options::timeout;
         }
     }
-    if (r.options.paths.empty())
+    if (r.options.paths.empty() && r.options.files_from.empty())
         return usage_error("falta al menos una RUTA");
+    // A glyph's lines are many per file, and no run can tell from them
+    // which files it has answered.
+    if (r.options.command == Command::glyphs && !r.options.results.empty())
+        return usage_error("--results no vale para glyphs");
     return r;
 }
 

@@ -18,6 +18,8 @@ struct Options {
     unsigned jobs = 0;        // 0: one per core
     unsigned timeout = 60;    // seconds per file; 0: none
     bool timeout_given = false;  // else a repair takes kRepairTimeLimit
+    std::string files_from;   // a list of paths, "-" for standard input; empty: none
+    std::string results;      // the results file to append to and resume from; empty: none
     std::vector<std::string> paths;
 };
 

@@ -1,6 +1,8 @@
 #include "args.h"
 #include "commands.h"
 #include "discover.h"
+#include "error.h"
+#include "file_list.h"
 
 #include <clocale>
 #include <cstdio>
@@ -29,7 +31,23 @@ int main(int argc, char **argv)
         break;
     }
 
-    const auto inputs = orvessa::cli::collect_inputs(parsed.options.paths);
+    std::vector<orvessa::cli::Input> inputs = orvessa::cli::collect_inputs(parsed.options.paths);
+    if (!parsed.options.files_from.empty()) {
+        try {
+            for (orvessa::cli::Input &in :
+                 orvessa::cli::listed_inputs(orvessa::cli::read_file_list(parsed.options.files_from)))
+                inputs.push_back(std::move(in));
+        } catch (const orvessa::Error &e) {
+            std::fprintf(stderr, "orvessa-cli: %s\n", e.what());
+            return 2;
+        }
+        std::vector<std::string> repeated;
+        inputs = orvessa::cli::unique_inputs(std::move(inputs), &repeated);
+        if (!repeated.empty())
+            std::fprintf(stderr, "orvessa-cli: %zu nombre(s) de la lista repiten un archivo ya nombrado (el primero, "
+                                 "%s); cada archivo se lee una vez\n",
+                         repeated.size(), repeated.front().c_str());
+    }
     // Only folders can come to nothing; a run that reads no file at all has
     // not done what it was asked.
     if (inputs.empty()) {

@@ -1,6 +1,8 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -13,18 +15,56 @@ namespace orvessa::cli {
 
 namespace {
 
-// "[done/total] name: note" kept on one line of the terminal with \r;
-// wiped before any other line is written so the two never mix.
+// "12,5" for 12.46: one decimal, with a comma, whatever the locale.
+std::string one_decimal(double x)
+{
+    const long long tenths = std::llround(x * 10);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+std::string duration_text(double seconds)
+{
+    const long long s = std::llround(seconds);
+    if (s >= 3600)
+        return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s >= 60)
+        return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s) + " s";
+}
+
+} // namespace
+
+std::string progress_count(std::size_t done, std::size_t total, double seconds)
+{
+    std::string text = std::to_string(done) + "/" + std::to_string(total);
+    if (done == 0 || seconds <= 0)
+        return text;
+    const double rate = static_cast<double>(done) / seconds;
+    text += " · " + one_decimal(rate) + " archivos/s";
+    if (done < total)
+        text += " · quedan " + duration_text(static_cast<double>(total - done) / rate);
+    return text;
+}
+
+namespace {
+
+// "[done/total · rate · time left] name: note" kept on one line of the
+// terminal with \r; wiped before any other line is written so the two never
+// mix.
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), on_(::isatty(STDERR_FILENO)) {}
+    explicit Progress(std::size_t total)
+        : total_(total), on_(::isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now())
+    {
+    }
 
     void show(std::size_t done, const std::string &name = {}, const std::string &note = {})
     {
         // A lone file has nothing to count; only a note is worth a line.
         if (!on_ || (total_ < 2 && note.empty()))
             return;
-        std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "]";
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+        std::string text = "\r\033[K[" + progress_count(done, total_, elapsed.count()) + "]";
         if (!name.empty())
             text += ' ';
         for (const char c : name)
@@ -48,6 +88,7 @@ public:
 private:
     std::size_t total_;
     bool on_;
+    std::chrono::steady_clock::time_point start_;
     bool shown_ = false;
 };
 

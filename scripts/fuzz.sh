@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 (AddressSanitizer and
-# UndefinedBehaviorSanitizer on our code) and runs each for SECONDS, both at
+# UndefinedBehaviorSanitizer on our code) and runs each for SECONDS, all at
 # once. Seeds: the documents fuzz/make_seeds writes and ../shared/corpus/
-# where it exists. Crashes go to build-fuzz/artifacts/; exits 1 if any.
+# where it exists for the PDF targets, fuzz/seeds/ for the batch files'
+# readers. Crashes go to build-fuzz/artifacts/; exits 1 if any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DORVESSA_SANITIZE=address,undefined,fuzzer-no-link \
     -DORVESSA_BUILD_FUZZ=ON -DORVESSA_BUILD_UI=OFF -DORVESSA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target scan_fuzzer clean_fuzzer make_seeds
+cmake --build "$build" -j"$(nproc)" --target scan_fuzzer clean_fuzzer results_fuzzer file_list_fuzzer make_seeds
 
 rm -rf "$build/seeds"
 mkdir -p "$build/seeds" "$build/artifacts" "$build/logs"
@@ -45,13 +46,22 @@ for target in scan clean; do
         -print_final_stats=1 >"$build/logs/$target.log" 2>&1 &
     pids+=($!)
 done
+# The batch files' readers: small text seeds of their own, in fuzz/seeds/.
+for target in results file_list; do
+    mkdir -p "$build/corpus/$target"
+    "$build/fuzz/${target}_fuzzer" "$build/corpus/$target" "fuzz/seeds/$target" \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 \
+        -artifact_prefix="$build/artifacts/$target-" \
+        -print_final_stats=1 >"$build/logs/$target.log" 2>&1 &
+    pids+=($!)
+done
 status=0
 for i in "${!pids[@]}"; do
     if ! wait "${pids[$i]}"; then
         status=1
     fi
 done
-for target in scan clean; do
+for target in scan clean results file_list; do
     echo "== $target: $(grep -E '^stat::number_of_executed_units' "$build/logs/$target.log" | awk '{print $2}') runs"
     grep -E 'ERROR|SUMMARY|orvessa fuzz check failed|Test unit written' "$build/logs/$target.log" || true
 done

@@ -4,16 +4,22 @@
 #include "ocr_module.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace orvessa::ocr {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::atomic<std::size_t> started{0};
 
 // The name Tesseract is given for a language: Debian 12 puts the script
 // models beside the languages; elsewhere they live under script/.
@@ -159,12 +165,111 @@ Reader::Reader(const std::vector<std::string> &languages)
     for (const std::string &l : languages)
         models += (models.empty() ? "" : "+") + data_name(folder, l);
     recogniser_.reset(module().open(folder.c_str(), models.c_str()));
+    started.fetch_add(1, std::memory_order_relaxed);
     if (!recogniser_)
         throw Error("no se puede preparar Tesseract para reconocer los glifos en " + joined_names(languages) +
                     ": sus datos de idioma no se pueden leer");
 }
 
 Reader::~Reader() = default;
+
+std::size_t Reader::data_bytes() const
+{
+    return recogniser_->data_bytes;
+}
+
+namespace {
+
+// The idle readers, the most recently given back last. Never destroyed: at
+// exit the process goes with them, and Tesseract's own statics may go first.
+class Pool {
+public:
+    std::unique_ptr<Reader> take(const std::string &key)
+    {
+        const std::lock_guard lock(m_);
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it)
+            if (it->first == key) {
+                std::unique_ptr<Reader> r = std::move(it->second);
+                bytes_ -= r->data_bytes();
+                idle_.erase(std::next(it).base());
+                return r;
+            }
+        return nullptr;
+    }
+
+    void give_back(std::string key, std::unique_ptr<Reader> r)
+    {
+        std::vector<std::unique_ptr<Reader>> gone;  // ended outside the lock
+        {
+            const std::lock_guard lock(m_);
+            bytes_ += r->data_bytes();
+            idle_.emplace_back(std::move(key), std::move(r));
+            while (bytes_ > kIdleDataBytes && !idle_.empty()) {
+                bytes_ -= idle_.front().second->data_bytes();
+                gone.push_back(std::move(idle_.front().second));
+                idle_.pop_front();
+            }
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::deque<std::pair<std::string, std::unique_ptr<Reader>>> idle_;
+    std::size_t bytes_ = 0;
+};
+
+Pool &pool()
+{
+    static Pool *const p = new Pool;
+    return *p;
+}
+
+std::string key_of(const std::vector<std::string> &languages)
+{
+    std::string key;
+    for (const std::string &l : languages)
+        key += l + '+';
+    return key;
+}
+
+} // namespace
+
+Lease::Lease(const std::vector<std::string> &languages) : key_(key_of(languages)), reader_(pool().take(key_))
+{
+    if (!reader_)
+        reader_ = std::make_unique<Reader>(languages);
+}
+
+Lease::~Lease()
+{
+    give_back();
+}
+
+Lease &Lease::operator=(Lease &&other) noexcept
+{
+    if (this != &other) {
+        give_back();
+        key_ = std::move(other.key_);
+        reader_ = std::move(other.reader_);
+    }
+    return *this;
+}
+
+void Lease::give_back() noexcept
+{
+    if (!reader_)
+        return;
+    try {
+        pool().give_back(std::move(key_), std::move(reader_));
+    } catch (...) {
+        reader_.reset();  // no room to keep it: it goes
+    }
+}
+
+std::size_t readers_started()
+{
+    return started.load(std::memory_order_relaxed);
+}
 
 std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
 {

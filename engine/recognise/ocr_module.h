@@ -13,6 +13,8 @@ class Recogniser {
 public:
     virtual ~Recogniser() = default;
     virtual std::vector<Symbol> read(const GrayImage &image, Layout layout) = 0;
+
+    std::size_t data_bytes = 0;  // of language data loaded
 };
 
 // Null when Tesseract does not start with these models ("Latin+Greek")

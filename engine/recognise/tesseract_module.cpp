@@ -80,6 +80,17 @@ bool read_language_file(const char *filename, std::vector<char> *data)
     return true;
 }
 
+// What the reads of a recogniser's start on this thread have loaded.
+thread_local std::size_t loaded_bytes = 0;
+
+bool counted_read(const char *filename, std::vector<char> *data)
+{
+    const bool ok = read_language_file(filename, data);
+    if (ok)
+        loaded_bytes += data->size();
+    return ok;
+}
+
 std::u32string from_utf8(const char *s)
 {
     std::u32string out;
@@ -104,8 +115,11 @@ public:
         // Tesseract's chatter goes nowhere; what fails comes back as a status.
         const std::vector<std::string> names = {"debug_file"};
         const std::vector<std::string> values = {"/dev/null"};
-        return api_.Init(folder, 0, models, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false,
-                         read_language_file) == 0;
+        loaded_bytes = 0;
+        const bool ok = api_.Init(folder, 0, models, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false,
+                                  counted_read) == 0;
+        data_bytes = loaded_bytes;
+        return ok;
     }
 
     ~TesseractRecogniser() override

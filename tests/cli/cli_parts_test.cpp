@@ -2,10 +2,12 @@
 #include "clean.h"
 #include "commands.h"
 #include "error.h"
+#include "file_list.h"
 #include "glyph_map.h"
 #include "json.h"
 #include "json_reader.h"
 #include "repair.h"
+#include "runner.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         std::string error{};
         std::string map{}, images{};
         bool guessed = false;
+        std::string files_from{}, results{};
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -120,6 +123,16 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"repair", "--map", "m", "--map", "n", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo puede darse una vez"},
         {{"repair", "--mapa=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "opción desconocida: --mapa=m"},
         {{"glyphs"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
+        {{"scan", "--files-from", "-"}, Kind::run, Command::scan, false, false, {}, {}, {}, {}, false, "-"},
+        {{"repair", "--results=r", "--files-from=l", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"},
+         {}, {}, {}, false, "l", "r"},
+        {{"glyphs", "--files-from", "l"}, Kind::run, Command::glyphs, false, false, {}, {}, {}, {}, false, "l"},
+        {{"glyphs", "--results", "r", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--results no vale para glyphs"},
+        {{"scan", "--results", "r"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
+        {{"scan", "a.pdf", "--files-from"}, Kind::usage_error, {}, {}, {}, {},
+         "--files-from necesita una LISTA (- para la entrada estándar)"},
+        {{"clean", "--results", "r", "--results=s", "a.pdf"}, Kind::usage_error, {}, {}, {}, {},
+         "--results solo puede darse una vez"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -135,7 +148,49 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.map, c.map);
         EXPECT_EQ(p.options.images, c.images);
         EXPECT_EQ(p.options.guessed, c.guessed);
+        EXPECT_EQ(p.options.files_from, c.files_from);
+        EXPECT_EQ(p.options.results, c.results);
     }
+}
+
+TEST(FileList, LinesOrNulsAndNoEmptyNames)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string bytes;
+        std::vector<std::string> names;
+        bool by_nul;
+    } cases[] = {
+        {"", {}, false},
+        {"a.pdf\nb c.pdf\n", {"a.pdf", "b c.pdf"}, false},
+        {"a.pdf\n\n\nb.pdf", {"a.pdf", "b.pdf"}, false},  // no line break at the end
+        {" a.pdf \r\n", {" a.pdf \r"}, false},              // nothing trimmed
+        {"a\nb.pdf" + nul + "c.pdf" + nul, {"a\nb.pdf", "c.pdf"}, true},
+        {nul + nul + "a.pdf", {"a.pdf"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const FileList list = parse_file_list(c.bytes);
+        EXPECT_EQ(list.names, c.names);
+        EXPECT_EQ(list.by_nul, c.by_nul);
+    }
+}
+
+TEST(Progress, CountsRateAndTimeLeft)
+{
+    const struct {
+        std::size_t done, total;
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {0, 10, 5, "0/10"},
+        {5, 10, 2, "5/10 · 2,5 archivos/s · quedan 2 s"},
+        {1, 1000, 1.5, "1/1000 · 0,7 archivos/s · quedan 24 min 59 s"},
+        {10, 100010, 1, "10/100010 · 10,0 archivos/s · quedan 2 h 46 min"},
+        {7, 7, 2, "7/7 · 3,5 archivos/s"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(progress_count(c.done, c.total, c.seconds), c.text);
 }
 
 TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)

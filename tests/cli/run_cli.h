@@ -16,6 +16,7 @@ struct CliEnv {
     std::string cwd;                         // empty: the test's own
     std::map<std::string, std::string> set;  // added to or replacing the environment
     bool stderr_terminal = false;            // stderr on a pseudo-terminal instead of a pipe
+    std::string stdin_path{};                // the file on stdin; empty: /dev/null
 };
 
 // Runs the built orvessa-cli with args, directly (no shell in between).
