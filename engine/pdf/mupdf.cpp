@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include <mutex>
 #include <string>
 
 namespace orvessa::mu {
@@ -58,8 +57,7 @@ bool injected_failure(Budget &b)
 
 bool fits(const Budget &b, std::size_t extra)
 {
-    const auto used = static_cast<std::size_t>(std::max<std::ptrdiff_t>(b.used, 0));
-    return used <= b.limits.memory_bytes && extra <= b.limits.memory_bytes - used;
+    return b.used <= b.limits.memory_bytes && extra <= b.limits.memory_bytes - b.used;
 }
 
 void *budget_malloc(void *user, std::size_t size)
@@ -74,7 +72,7 @@ void *budget_malloc(void *user, std::size_t size)
     }
     void *p = std::malloc(size);
     if (p)
-        b.used += static_cast<std::ptrdiff_t>(malloc_usable_size(p));
+        b.used += malloc_usable_size(p);
     return p;
 }
 
@@ -83,7 +81,7 @@ void budget_free(void *user, void *ptr)
     if (!ptr)
         return;
     auto &b = *static_cast<Budget *>(user);
-    b.used -= static_cast<std::ptrdiff_t>(malloc_usable_size(ptr));
+    b.used -= malloc_usable_size(ptr);
     std::free(ptr);
 }
 
@@ -102,7 +100,7 @@ void *budget_realloc(void *user, void *old, std::size_t size)
     }
     void *q = std::realloc(old, size);
     if (q)
-        b.used += static_cast<std::ptrdiff_t>(malloc_usable_size(q)) - static_cast<std::ptrdiff_t>(old_size);
+        b.used = b.used - old_size + malloc_usable_size(q);
     return q;
 }
 
@@ -137,48 +135,14 @@ void throw_caught(fz_context *ctx)
     throw Error(fz_caught_message(ctx));
 }
 
-struct Context::Locks {
-    std::mutex m[FZ_LOCK_MAX];
-    fz_locks_context mupdf{this, lock, unlock};
-
-    static void lock(void *user, int which) { static_cast<Locks *>(user)->m[which].lock(); }
-    static void unlock(void *user, int which) { static_cast<Locks *>(user)->m[which].unlock(); }
-};
-
 Context::Context(const Limits &limits)
 {
-    make_own(limits);
-}
-
-Context::Context(fz_context *base, const Limits &limits)
-{
-    ctx_ = fz_clone_context(base);
-    if (!ctx_) {
-        make_own(limits);
-        return;
-    }
-    // Counted by an allocator of its own: the clone starts with base's,
-    // which base's thread goes on using.
     budget_.limits = limits;
-    ctx_->alloc.user = &budget_;
-    quiet_and_armed();
-}
-
-void Context::make_own(const Limits &limits)
-{
-    budget_.limits = limits;
-    locks_ = std::make_unique<Locks>();
     const fz_alloc_context alloc{&budget_, budget_malloc, budget_realloc, budget_free};
     // The cache of fonts and images stays well inside the cap.
-    ctx_ = fz_new_context(&alloc, &locks_->mupdf,
-                          std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_bytes / 4));
+    ctx_ = fz_new_context(&alloc, nullptr, std::min<std::size_t>(FZ_STORE_DEFAULT, limits.memory_bytes / 4));
     if (!ctx_)
         throw Error("no se puede preparar MuPDF: falta memoria");
-    quiet_and_armed();
-}
-
-void Context::quiet_and_armed()
-{
     fz_set_warning_callback(ctx_, nullptr, nullptr);
     fz_set_error_callback(ctx_, nullptr, nullptr);
     budget_.armed = true;

@@ -12,8 +12,6 @@
 #include <mupdf/pdf.h>
 
 #include <cmath>
-#include <cstddef>
-#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -48,9 +46,7 @@ struct Budget {
     enum class Stop { none, memory, deadline, cancelled };
 
     Limits limits;
-    // Signed: a context frees now and then what another of its clones
-    // allocated (the store and the fonts are theirs together).
-    std::ptrdiff_t used = 0;
+    std::size_t used = 0;
     std::size_t allocations = 0;
     unsigned calls = 0;
     Stop stop = Stop::none;  // latched: the first limit crossed
@@ -80,23 +76,13 @@ private:
 class Context {
 public:
     explicit Context(const Limits &limits = {});
-    // For another thread: a clone of base that shares its cache of fonts
-    // and resources, with limits of its own, or a context of its own where
-    // base cannot be cloned. Made on base's thread, since cloning allocates
-    // through base; base outlives it.
-    Context(fz_context *base, const Limits &limits);
     ~Context();
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;
     operator fz_context *() const { return ctx_; }
 
 private:
-    struct Locks;
-    void make_own(const Limits &limits);
-    void quiet_and_armed();
-
     Budget budget_;
-    std::unique_ptr<Locks> locks_;  // MuPDF's, for it and its clones
     fz_context *ctx_;
 };
 

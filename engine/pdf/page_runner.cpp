@@ -7,7 +7,6 @@
 #include <atomic>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +22,7 @@ constexpr int kChunk = 4;
 // MuPDF keeps every object it has parsed until the document goes; a long
 // read drops what nothing holds any more now and then, so its memory does
 // not grow with the pages.
-constexpr int kPagesBetweenClears = 32;
+constexpr int kPagesBetweenClears = 64;
 
 int thread_count(int count)
 {
@@ -193,11 +192,6 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
     Pool pool(count);
     const int threads = thread_count(count);
     const std::vector<PageObject> tree = threads > 1 ? read_page_tree(ctx, doc, count) : std::vector<PageObject>{};
-    // The workers' contexts share the caller's fonts and cache: each core's
-    // own were most of what a core added to a scan's memory.
-    std::vector<std::unique_ptr<mu::Context>> contexts;
-    for (int t = 1; t < threads; ++t)
-        contexts.push_back(std::make_unique<mu::Context>(ctx, limits));
     pool.run(threads, [&](int t) {
         if (t == 0) {
             Forgetter forget(ctx, {doc});
@@ -205,7 +199,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
             return;
         }
         try {
-            const mu::Context &own = *contexts[static_cast<std::size_t>(t - 1)];
+            const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
             give_page_tree(own, own_doc.get(), tree);
             Forgetter forget(own, {own_doc.get()});
