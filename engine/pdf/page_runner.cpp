@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -191,9 +192,18 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
 {
     Pool pool(count);
     const int threads = thread_count(count);
-    const std::vector<PageObject> tree = threads > 1 ? read_page_tree(ctx, doc, count) : std::vector<PageObject>{};
+    std::promise<std::vector<PageObject>> tree_read;
+    const std::shared_future<std::vector<PageObject>> tree = tree_read.get_future().share();
     pool.run(threads, [&](int t) {
         if (t == 0) {
+            // Read while the workers open their documents.
+            std::vector<PageObject> pages;
+            try {
+                if (threads > 1)
+                    pages = read_page_tree(ctx, doc, count);
+            } catch (...) {  // each document reads its own tree
+            }
+            tree_read.set_value(std::move(pages));
             Forgetter forget(ctx, {doc});
             pool.take_chunks([&](int i) { work(ctx, doc, i); }, forget);
             return;
@@ -201,7 +211,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
-            give_page_tree(own, own_doc.get(), tree);
+            give_page_tree(own, own_doc.get(), tree.get());
             Forgetter forget(own, {own_doc.get()});
             pool.take_chunks([&](int i) { work(own, own_doc.get(), i); }, forget);
         } catch (...) {
