@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -66,21 +67,51 @@ struct Module {
     void (*set_max_active_levels)(int) = nullptr;
 };
 
+// The directories the program's libraries are looked for in, its run path
+// among them, as the dynamic linker has them.
+std::vector<std::string> library_dirs()
+{
+    std::vector<std::string> dirs;
+    void *program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size{};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return dirs;
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto *info = reinterpret_cast<Dl_serinfo *>(buffer.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+        for (unsigned i = 0; i < info->dls_cnt; ++i)
+            dirs.emplace_back(info->dls_serpath[i].dls_name);
+    return dirs;
+}
+
+// Installed, the module lies where CMake put it beside the program
+// (bin/../lib/orvessa/modules); in the build tree, in the programs' run
+// path. Looked for here rather than by dlopen: a sanitizer's dlopen stands
+// between, and its library's run path is not the program's.
+std::string module_path()
+{
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = program.parent_path() / ORVESSA_MODULE_DIR / ORVESSA_TESSERACT_MODULE;
+        if (fs::is_regular_file(beside, ec))
+            return beside.string();
+    }
+    for (const std::string &dir : library_dirs()) {
+        const fs::path in_dir = fs::path(dir) / ORVESSA_TESSERACT_MODULE;
+        if (fs::is_regular_file(in_dir, ec))
+            return in_dir.string();
+    }
+    return ORVESSA_TESSERACT_MODULE;
+}
+
 const Module &module()
 {
     // A static that throws is tried again on the next call.
     static const Module loaded = [] {
-        // Installed, the module lies where CMake put it beside the program
-        // (bin/../lib/orvessa); in the build tree the programs find it by
-        // their run path.
-        std::string path = ORVESSA_TESSERACT_MODULE;
-        std::error_code ec;
-        const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
-            const fs::path beside = program.parent_path() / ORVESSA_MODULE_DIR / ORVESSA_TESSERACT_MODULE;
-            if (fs::is_regular_file(beside, ec))
-                path = beside.string();
-        }
+        const std::string path = module_path();
         // Its own scope, so that Tesseract's libraries never come before
         // the program's in the lookup of another library's symbols.
         void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
