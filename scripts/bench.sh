@@ -65,6 +65,25 @@ growth="$build/growth.dat"
     measured "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" "$build/bench/bench_window_app" \
         "$build/bench/bench_window_label" --runs 7
     echo
+    # The scan reads with a document on each core and the window reads the
+    # fonts on a second thread: their figures again on two cores, where the
+    # machine has more.
+    if [ "$(nproc)" -gt 2 ]; then
+        cpus=()
+        for part in $(taskset -pc $$ | sed 's/.*: //' | tr ',' ' '); do
+            if [[ $part == *-* ]]; then
+                for ((c = ${part%-*}; c <= ${part#*-}; c++)); do cpus+=("$c"); done
+            else
+                cpus+=("$part")
+            fi
+        done
+        first_two="${cpus[0]},${cpus[1]}"
+        measured taskset -c "$first_two" "$build/bench/bench_engine" --runs "$runs" --only scan
+        echo
+        measured taskset -c "$first_two" "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" \
+            "$build/bench/bench_window_app" "$build/bench/bench_window_label" --runs 7
+        echo
+    fi
     echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 } | tee "$results"
 

@@ -10,7 +10,7 @@ packages=(
     libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
     libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
-    qt6-base-dev qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-translations-l10n libgl-dev libfontconfig-dev
     libgtest-dev libicu-dev nlohmann-json3-dev
     libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
     tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant

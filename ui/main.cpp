@@ -8,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    orvessa::read_fonts_early();
     QApplication app(argc, argv);
     orvessa::start_up(app);
 

@@ -41,6 +41,17 @@ QMargins margins(Pad padx, Pad pady)
     return {padx.before, pady.before, padx.after, pady.after};
 }
 
+// A widget that its parent, not on screen yet, shows with itself is left to
+// it: shown now, it would lay itself out, fonts and all, long before it is
+// seen, and most of the window waits hidden for a document.
+void reveal(QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (parent && !parent->isVisible() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    widget->show();
+}
+
 } // namespace
 
 void grid_place(QGridLayout *grid, QWidget *widget, int row, int col, Sticky sticky, Pad padx,
@@ -52,7 +63,7 @@ void grid_place(QGridLayout *grid, QWidget *widget, int row, int col, Sticky sti
     else if (sticky == Sticky::EW)
         align = Qt::AlignVCenter;
     grid->addItem(new PaddedItem(widget, margins(padx, pady)), row, col, 1, 1, align);
-    widget->show();
+    reveal(widget);
 }
 
 void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch, Qt::Alignment alignment)
@@ -61,7 +72,7 @@ void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch, Qt:
     item->setAlignment(alignment);
     box->addItem(item);
     box->setStretch(box->count() - 1, stretch);
-    widget->show();
+    reveal(widget);
 }
 
 void place_beside(QWidget *window, const QWidget *anchor)

@@ -30,7 +30,8 @@ void grid_place(QGridLayout *grid, QWidget *widget, int row, int col, Sticky sti
                 Pad pady);
 
 // Appends widget to box; alignment 0 fills the box's cross direction.
-// Both show the widget: placing is what makes a region visible.
+// Both show the widget: placing is what makes a region visible (one whose
+// parent is not on screen yet comes with its parent).
 void pack(QBoxLayout *box, QWidget *widget, Pad padx, Pad pady, int stretch = 0,
           Qt::Alignment alignment = {});
 

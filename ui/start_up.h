@@ -4,8 +4,14 @@ class QApplication;
 
 namespace orvessa {
 
-// What the program sets before its window exists: names and icon, Qt's own
+// Starts reading the system's font configuration on a thread of its own;
+// called before the QApplication is made.
+void read_fonts_early();
+
+// What the program sets before its window exists: names, Qt's own
 // dialogs in Spanish, and the style our blue accent theme is drawn over.
+// The system's fonts are read on a worker meanwhile, and the window icon
+// is set after the first paint.
 void start_up(QApplication &app);
 
 } // namespace orvessa

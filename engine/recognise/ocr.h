@@ -1,16 +1,13 @@
 #pragma once
 
 // The engine's one door to Tesseract: its language data found where Debian
-// installs it, one recogniser a thread, symbols with their boxes.
+// installs it, one recogniser a thread, symbols with their boxes. Tesseract
+// itself is in a module loaded on the first recogniser (ocr_module.h).
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace orvessa::ocr {
 
@@ -41,6 +38,8 @@ std::string find_tessdata(const std::vector<std::string> &languages);
 // installed, in a fixed order.
 std::vector<std::string> installed_models();
 
+class Recogniser;
+
 // One Tesseract instance with the LSTM engine. Not for sharing between
 // threads. Throws orvessa::Error when it cannot start.
 class Reader {
@@ -53,11 +52,10 @@ public:
     std::vector<Symbol> read(const GrayImage &image, Layout layout);
 
     // The bytes of language data it loaded, a measure of what it holds.
-    std::size_t data_bytes() const { return data_bytes_; }
+    std::size_t data_bytes() const;
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
-    std::size_t data_bytes_ = 0;
+    std::unique_ptr<Recogniser> recogniser_;
 };
 
 // A Reader of the process's own: loading a model takes longer than a small
