@@ -175,7 +175,9 @@ std::string repair_line(const std::string &file, const std::string &output,
                           {"corrected_beyond_findings", report.corrected_beyond_findings},
                           {"corrected_by_user", report.corrected_by_user},
                           {"fonts_left", fonts_left_json(report)},
-                          {"recognition_stopped", report.recognition_stopped}});
+                          {"recognition_stopped", report.recognition_stopped},
+                          {"reading_stopped", report.reading_stopped},
+                          {"check_stopped", report.check_stopped}});
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
     if (report.fonts_changed > 0)
@@ -191,8 +193,12 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += " (" + number(report.corrected_by_user) + " a mano)";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
+    if (report.reading_stopped)
+        line += ", la lectura de las fuentes se detuvo por tiempo y ningún glifo cambia";
     if (report.recognition_stopped)
         line += ", el reconocimiento se detuvo por tiempo y los glifos sin leer siguen igual";
+    if (report.check_stopped)
+        line += ", la comprobación de la copia se detuvo por tiempo y la copia es igual al original";
     return line + "  →  " + output;
 }
 
