@@ -124,7 +124,7 @@ TEST(CliCorpusJson, EveryLineKeepsTheBytesAndTheShapeScriptsRead)
     const Case cases[] = {
         {{"scan", "--json"}, {"pymupdf-test-3820.pdf", "pdfjs-ZapfDingbats.pdf", "qpdf-bad1.pdf"}, {kScan, kError}},
         {{"scan", "--json", "--plan"}, {"pymupdf-test-3820.pdf", "pdfjs-ZapfDingbats.pdf"}, {kPlan}},
-        {{"clean", "--json"}, {"pymupdf-test-3820.pdf", "pymupdf-test_3072.pdf"}, {kClean}},
+        {{"clean", "--json"}, {"pymupdf-test_3072.pdf", "pdfjs-ZapfDingbats.pdf"}, {kClean}},
         {{"repair", "--json"}, {"pdfjs-ZapfDingbats.pdf", "pdfjs-bug1011159.pdf"}, {kRepair}},
         {{"glyphs", "--json", "--guessed"}, {"pdfjs-issue918.pdf", "pdfjs-ZapfDingbats.pdf"},
          {kGlyph, guessed_glyph()}},
