@@ -65,6 +65,18 @@ char32_t single_class(const std::u32string &t)
     return t.size() == 1 ? letter_class(t[0]) : 0;
 }
 
+// A text that a code's evidence can be set against: one character that is
+// no space and no finding (the repair reads those already).
+bool judged_text(const CodeStats &c)
+{
+    return c.consistent && c.text.size() == 1 && c.text[0] != U' ' && !is_garbage_char(c.text[0]);
+}
+
+bool any_garbage(const std::u32string &t)
+{
+    return std::any_of(t.begin(), t.end(), [](char32_t ch) { return is_garbage_char(ch); });
+}
+
 std::string document_lang(fz_context *ctx, pdf_document *doc)
 {
     pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
@@ -97,13 +109,14 @@ struct Judged {
 Judged judge(const FontStats &f, bool shapes_read)
 {
     Judged j;
+    // Against the program's names any sign may differ from a letter; against
+    // a reading of its shape only a letter or digit, since a sign read
+    // as a letter may be a mark of the font's own.
     int compared_exact = 0, differ_exact = 0, compared_read = 0, differ_read = 0;
     for (const auto &[cid, c] : f.codes) {
-        if (!c.consistent)
+        if (!judged_text(c))
             continue;
-        const char32_t t = single_class(c.text);
-        if (!t)
-            continue;
+        const char32_t t = letter_class(c.text[0]);
         if (const char32_t e = single_class(c.exact)) {
             ++compared_exact;
             differ_exact += e != t;
@@ -117,37 +130,35 @@ Judged judge(const FontStats &f, bool shapes_read)
     const auto enough = [](int differ, int compared) {
         return differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
     };
-    j.lying = enough(differ_exact, compared_exact) || (shapes_read && enough(differ_read, compared_read));
+    const bool font_lies = enough(differ_exact, compared_exact) || (shapes_read && enough(differ_read, compared_read));
     for (const auto &[cid, c] : f.codes) {
-        if (!c.consistent || c.text == U" ")
+        if (!judged_text(c))
             continue;
-        const char32_t t = single_class(c.text);
+        const char32_t t = letter_class(c.text[0]);
         const char32_t e = single_class(c.exact);
-        const bool read_single = c.read && c.read->text.size() == 1;
+        const bool read_single = c.read && c.read->text.size() == 1 && !c.read->isolated && !any_garbage(c.read->text);
         const char32_t r = read_single ? letter_class(c.read->text[0]) : 0;
-        if (j.lying) {
-            if (e && t && e != t)
-                j.lies[cid] = {c.exact, PrintedSource::font_program};
-            else if (e && e == t)
-                continue;
-            else if (read_single && !c.read->isolated && c.read->text != c.text && !(r && t && r == t))
+        if (font_lies) {
+            // In a font shown to lie, only what some source confirms stays.
+            if (e)
+                e == t ? void() : void(j.lies[cid] = {c.exact, PrintedSource::font_program});
+            else if (read_single && c.read->text != c.text && !(r && r == t))
                 j.lies[cid] = {c.read->text, PrintedSource::recognised};
-            else if (!(read_single && ((r && r == t) || c.read->text == c.text)))
+            else if (!read_single)
                 j.unknown.insert(cid);
             continue;
         }
-        if (!t || !r || r == t || c.read->isolated)
+        if (!t || !r || r == t)
             continue;
         if (e && e != t && e == r && c.read->agreeing >= kMinConfirmingVotes)
             j.lies[cid] = {c.exact, PrintedSource::font_program};
-        else if (alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) &&
-                 c.read->agreeing >= kMinSureVotes && c.read->agreeing == c.read->votes && (!e || e == r))
+        else if (alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) && (!e || e == r) &&
+                 c.read->agreeing >= kMinSureVotes && c.read->agreeing == c.read->votes)
             j.lies[cid] = {c.read->text, PrintedSource::recognised};
     }
-    if (!j.lies.empty())
-        j.lying = true;
-    else if (j.lying)
-        j.lying = false, j.unknown.clear();  // nothing it prints is known to differ
+    j.lying = !j.lies.empty();
+    if (!j.lying)
+        j.unknown.clear();  // nothing it prints is known to differ
     return j;
 }
 
@@ -156,8 +167,10 @@ bool settled_by_program(const FontStats &f)
 {
     int compared = 0;
     for (const auto &[cid, c] : f.codes) {
-        const char32_t t = single_class(c.text), e = single_class(c.exact);
-        if (!c.consistent || !t || !e)
+        if (!judged_text(c))
+            continue;
+        const char32_t t = letter_class(c.text[0]), e = single_class(c.exact);
+        if (!e)
             continue;
         if (e != t)
             return false;
@@ -190,6 +203,7 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
             continue;
         MisreadCode mc;
         mc.code = c.code;
+        mc.cid = cid;
         mc.text = c.text;
         if (lie != j.lies.end()) {
             mc.printed = lie->second.first;
@@ -202,9 +216,8 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
     std::sort(m.codes.begin(), m.codes.end(), [](const MisreadCode &a, const MisreadCode &b) { return a.code < b.code; });
     m.characters = static_cast<int>(lying_uses * scale + 0.5);
     std::set<std::u32string> seen;
+    std::vector<MisreadPair> with_findings;
     for (const auto &word : f.words) {
-        if (m.sample.size() >= kSamplePairs)
-            break;
         MisreadPair p;
         bool lies = false;
         for (unsigned cid : word) {
@@ -216,14 +229,19 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
                 lies = true;
             } else if (j.unknown.contains(cid)) {
                 p.printed += U'\uFFFD';
-                lies = true;
             } else {
                 p.printed += c.text;
             }
         }
-        if (lies && seen.insert(p.text).second)
+        if (!lies || !seen.insert(p.text).second)
+            continue;
+        if (any_garbage(p.text))
+            with_findings.push_back(std::move(p));
+        else if (m.sample.size() < kSamplePairs)
             m.sample.push_back(std::move(p));
     }
+    for (std::size_t i = 0; i < with_findings.size() && m.sample.size() < kSamplePairs; ++i)
+        m.sample.push_back(std::move(with_findings[i]));
     return m;
 }
 
