@@ -106,53 +106,63 @@ struct Judged {
     std::set<unsigned> unknown;  // cids, in a lying font: not known for sure
 };
 
-Judged judge(const FontStats &f, bool shapes_read)
+// A reading of a code's shape that can stand for what it prints.
+bool usable_read(const CodeStats &c)
+{
+    return c.read && c.read->text.size() == 1 && !c.read->isolated && !any_garbage(c.read->text);
+}
+
+// Only the shapes call a font lying: a program's names and cmap can be as
+// wrong as its ToUnicode (a subset whose cmap takes "zero" to the glyph M,
+// under a right ToUnicode), so they only give the spelling of what the
+// shapes read, and the text of codes not read where they agree with the
+// shapes throughout.
+Judged judge(const FontStats &f)
 {
     Judged j;
-    // Against the program's names any sign may differ from a letter; against
-    // a reading of its shape only a letter or digit, since a sign read
-    // as a letter may be a mark of the font's own.
-    int compared_exact = 0, differ_exact = 0, compared_read = 0, differ_read = 0;
+    int compared = 0, differ = 0, program_agrees = 0, program_contradicts = 0;
     for (const auto &[cid, c] : f.codes) {
-        if (!judged_text(c))
+        if (!judged_text(c) || !usable_read(c))
             continue;
-        const char32_t t = letter_class(c.text[0]);
-        if (const char32_t e = single_class(c.exact)) {
-            ++compared_exact;
-            differ_exact += e != t;
-        }
-        if (c.read && !c.read->isolated)
-            if (const char32_t r = single_class(c.read->text)) {
-                ++compared_read;
-                differ_read += r != t;
-            }
+        const char32_t r = letter_class(c.read->text[0]);
+        if (!r)
+            continue;
+        ++compared;
+        differ += r != letter_class(c.text[0]);
+        if (const char32_t e = single_class(c.exact))
+            ++(e == r ? program_agrees : program_contradicts);
     }
-    const auto enough = [](int differ, int compared) {
-        return differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
-    };
-    const bool font_lies = enough(differ_exact, compared_exact) || (shapes_read && enough(differ_read, compared_read));
+    const bool font_lies = differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
+    const bool trust_program = program_agrees >= kMinLyingCodes && program_contradicts == 0;
     for (const auto &[cid, c] : f.codes) {
         if (!judged_text(c))
             continue;
         const char32_t t = letter_class(c.text[0]);
         const char32_t e = single_class(c.exact);
-        const bool read_single = c.read && c.read->text.size() == 1 && !c.read->isolated && !any_garbage(c.read->text);
-        const char32_t r = read_single ? letter_class(c.read->text[0]) : 0;
+        const bool read = usable_read(c);
+        const char32_t r = read ? letter_class(c.read->text[0]) : 0;
         if (font_lies) {
             // In a font shown to lie, only what some source confirms stays.
-            if (e)
-                e == t ? void() : void(j.lies[cid] = {c.exact, PrintedSource::font_program});
-            else if (read_single && c.read->text != c.text && !(r && r == t))
-                j.lies[cid] = {c.read->text, PrintedSource::recognised};
-            else if (!read_single)
+            if (read) {
+                const bool spelt = trust_program && e == r;
+                const std::u32string &printed = spelt ? c.exact : c.read->text;
+                if (printed != c.text)
+                    j.lies[cid] = {printed, spelt ? PrintedSource::font_program : PrintedSource::recognised};
+            } else if (e && trust_program) {
+                if (c.exact != c.text)
+                    j.lies[cid] = {c.exact, PrintedSource::font_program};
+            } else {
                 j.unknown.insert(cid);
+            }
             continue;
         }
+        // In an honest font, one code lies when its shape reads as another
+        // letter surely, or as the program names it.
         if (!t || !r || r == t)
             continue;
-        if (e && e != t && e == r && c.read->agreeing >= kMinConfirmingVotes)
+        if (e && e == r && c.read->agreeing >= kMinConfirmingVotes)
             j.lies[cid] = {c.exact, PrintedSource::font_program};
-        else if (alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) && (!e || e == r) &&
+        else if (!e && alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) &&
                  c.read->agreeing >= kMinSureVotes && c.read->agreeing == c.read->votes)
             j.lies[cid] = {c.read->text, PrintedSource::recognised};
     }
@@ -162,9 +172,15 @@ Judged judge(const FontStats &f, bool shapes_read)
     return j;
 }
 
-// Whether the program's names settle the font without its shapes.
-bool settled_by_program(const FontStats &f)
+// Whether the program's names settle the font without its shapes: only
+// against a ToUnicode, which says the text apart from how a glyph is
+// chosen. Without one the reader finds the glyph by the very name or cmap
+// entry that gives its text, and a font whose glyphs are not those names'
+// (an old Cyrillic font named as Latin-1) agrees with itself.
+bool settled_by_program(const FontStats &f, const FontFacts &facts)
 {
+    if (!facts.has_to_unicode)
+        return false;
     int compared = 0;
     for (const auto &[cid, c] : f.codes) {
         if (!judged_text(c))
@@ -177,14 +193,6 @@ bool settled_by_program(const FontStats &f)
         ++compared;
     }
     return compared >= kMinSettlingCodes;
-}
-
-bool lies_by_program(const FontStats &f)
-{
-    FontStats without = f;
-    for (auto &[cid, c] : without.codes)
-        c.read.reset();
-    return judge(without, false).lying;
 }
 
 MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
@@ -348,7 +356,11 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
         if (f.codes.empty())
             continue;
         ++out.fonts_judged;
-        if (!options.recognise || settled_by_program(f))
+        const FontFacts &ff = facts.at(num);
+        // A font that is not embedded is drawn from the reader's own, glyph
+        // by name: it prints what its names say.
+        const bool drawn_by_name = !ff.embedded && ff.kind != FontFacts::Kind::type3 && !ff.has_to_unicode;
+        if (!options.recognise || drawn_by_name || settled_by_program(f, ff))
             continue;
         std::vector<std::pair<int, unsigned>> by_use;
         for (const auto &[cid, c] : f.codes)
@@ -399,8 +411,9 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
     for (const auto &[num, f] : fonts) {
         if (f.codes.empty())
             continue;
-        const bool shapes = recognised.contains(num) && !out.recognition_stopped;
-        const Judged j = shapes ? judge(f, true) : (lies_by_program(f) ? judge(f, false) : Judged{});
+        if (!recognised.contains(num) || out.recognition_stopped)
+            continue;
+        const Judged j = judge(f);
         if (j.lying)
             out.fonts.push_back(report(f, j, facts.at(num).base_name));
     }
