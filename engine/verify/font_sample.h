@@ -25,6 +25,7 @@ struct SampledGlyph {
     Box box;             // of its first char, as Finding::bbox
     PenPosition pen;
     bool word_start = false;  // a space or another font's glyph before it
+    bool ink = true;          // its glyph puts ink somewhere
 };
 
 struct PageSample {
