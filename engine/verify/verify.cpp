@@ -83,10 +83,11 @@ bool judged_text(const CodeStats &c)
     return c.consistent && c.text.size() == 1 && c.text[0] != U' ' && !is_garbage_char(c.text[0]);
 }
 
-// A code whose shape can be read.
+// A code whose shape is read: a finding's too, whose reading anchors its
+// neighbours'.
 bool readable_code(const CodeStats &c)
 {
-    return c.ink && judged_text(c);
+    return c.ink && c.consistent && !c.text.empty() && c.text != U" ";
 }
 
 bool any_garbage(const std::u32string &t)
