@@ -2,6 +2,7 @@
 
 #include "exact_text.h"
 #include "page_fonts.h"
+#include "page_runner.h"
 #include "page_text.h"
 
 #include <algorithm>
@@ -42,11 +43,12 @@ bool has_ink(fz_context *ctx, const FontFacts &facts, const void *handle, int gi
 
 } // namespace
 
-std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc)
+std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, const std::string &path,
+                                           const Limits &limits)
 {
     const int count = mu::call(ctx, pdf_count_pages, doc);
     std::vector<std::vector<int>> out(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
+    for_each_page_parallel(ctx, doc, path, limits, count, [&](fz_context *ctx, pdf_document *doc, int i) {
         mu::check_limits(ctx);
         try {
             const mu::Page page = mu::load_page(ctx, doc, i);
@@ -61,7 +63,7 @@ std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc)
         auto &list = out[static_cast<std::size_t>(i)];
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
-    }
+    });
     return out;
 }
 

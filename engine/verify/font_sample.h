@@ -39,6 +39,7 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
                        const std::vector<int> &wanted);
 
 // The object numbers of the fonts each page's resources hold, page by page.
-std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc);
+std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, const std::string &path,
+                                           const Limits &limits);
 
 } // namespace orvessa

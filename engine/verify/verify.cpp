@@ -321,7 +321,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
     };
     progress(VerifyProgress::Stage::reading_fonts, 0);
 
-    const std::vector<std::vector<int>> resources = fonts_by_page(ctx, doc.get());
+    const std::vector<std::vector<int>> resources = fonts_by_page(ctx, doc.get(), path, options.limits);
     std::map<int, FontStats> fonts;
     for (std::size_t i = 0; i < resources.size(); ++i)
         for (int num : resources[i]) {
