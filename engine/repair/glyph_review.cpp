@@ -176,6 +176,7 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
             fr.beyond.erase(e.code);
             fr.misread.erase(e.code);
             fr.typed.erase(e.code);
+            fr.verified.erase(e.code);  // a person's text over a verification's
             if (e.text.empty())
                 continue;
             fr.beyond[e.code] = e.text;
