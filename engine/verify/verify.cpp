@@ -417,6 +417,9 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
     r.languages = options.languages;
     r.hints = choose_languages(lang, readable);
     r.limits = options.limits;
+    const auto cut = r.limits.now() + options.recognition_time;
+    if (!r.limits.deadline || *r.limits.deadline > cut)
+        r.limits.deadline = cut;
     r.threads = options.threads;
     // Their text neither checks nor anchors a line's reading: it is what is
     // being judged.

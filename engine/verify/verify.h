@@ -10,6 +10,7 @@
 
 #include "run_limits.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ struct VerifyOptions {
     std::vector<std::string> languages;  // Tesseract models; empty: each font's own
     std::function<void(const VerifyProgress &)> progress;  // on the calling thread
     int threads = 0;  // 0: one a core
+    // Recognition stops after this long (recognition_stopped), within
+    // limits' deadline: a file whose glyphs are slow to draw (large Type 3
+    // procedures) must not hold a scan for minutes.
+    std::chrono::seconds recognition_time{60};
 };
 
 // Throws orvessa::Error on any failure, Cancelled on a cancel.
