@@ -3,6 +3,7 @@
 // honest one, its twin included; the repaired copy reads the truth in every
 // reader and every page draws as before.
 
+#include "glyph_review.h"
 #include "letter_class.h"
 #include "misread_plan.h"
 #include "repair.h"
@@ -126,6 +127,36 @@ TEST(VerifyTruth, TheRepairedCopyReadsTheTruthInEveryReaderAndDrawsAsBefore)
             for (const testing::Misreading &m : c.misreadings)
                 ADD_FAILURE() << testing::describe(m);
         }
+}
+
+// As repair --map does it: an empty text keeps the text layer's reading of
+// a lying code, another text replaces the verification's.
+TEST(VerifyTruth, AnEditVetoesOrCorrectsALyingCode)
+{
+    testing::TempDir dir;
+    const auto set = testing::lying_truth_set();
+    const auto d = std::find_if(set.begin(), set.end(), [](const TruthDocument &t) { return t.name == "lies-a-e-es"; });
+    ASSERT_NE(d, set.end());
+    const std::string in = dir.file("in.pdf"), out = dir.file("in_fixed.pdf");
+    testing::write_file(in, d->bytes);
+    RepairPlan plan = plan_repair(in, scan_pdf(in).findings);
+    const Verification v = verify_text(in);
+    ASSERT_EQ(v.fonts.size(), 1u);
+    plan_misread(plan, v);
+    const MisreadFont &font = v.fonts.front();
+    const auto code_of = [&](char32_t printed) {
+        const auto c = std::find_if(font.codes.begin(), font.codes.end(),
+                                    [&](const MisreadCode &m) { return m.printed == std::u32string(1, printed); });
+        EXPECT_NE(c, font.codes.end());
+        return *c;
+    };
+    const MisreadCode a = code_of(U'a'), e = code_of(U'e');
+    apply_glyph_edits(plan, {{font.font, a.code, U""}, {font.font, e.code, U"\u00E9"}});
+    const RepairReport r = repair_pdf_checked(in, out, plan);
+    EXPECT_EQ(r.corrected_misread, e.occurrences);
+    EXPECT_EQ(r.corrected_by_user, e.occurrences);
+    const testing::TruthCount c = testing::count_against_truth(out, *d);
+    EXPECT_EQ(c.wrong, a.occurrences + e.occurrences);
 }
 
 } // namespace
