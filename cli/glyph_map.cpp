@@ -1,13 +1,11 @@
 #include "glyph_map.h"
 
 #include "error.h"
+#include "file_list.h"
 #include "glyphs.h"
 #include "json_reader.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -139,22 +137,7 @@ std::vector<MapLine> parse_glyph_map(std::string_view text)
 
 std::vector<MapLine> read_glyph_map(const std::string &path)
 {
-    std::string bytes;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    bool read = f != nullptr;
-    for (char buf[65536]; read;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (n < sizeof buf) {
-            read = !std::ferror(f);
-            break;
-        }
-    }
-    const int error = errno;
-    if (f)
-        std::fclose(f);
-    if (!read)
-        throw Error("no se puede leer el mapa " + path + ": " + std::strerror(error));
+    const std::string bytes = read_all(path, "el mapa");
     try {
         return parse_glyph_map(bytes);
     } catch (const Error &e) {

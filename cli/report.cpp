@@ -185,7 +185,9 @@ std::string repair_line(const std::string &file, const std::string &output,
                           {"corrected_misread", report.corrected_misread},
                           {"unread_misread", report.unread_misread},
                           {"fonts_left", fonts_left_json(report)},
-                          {"recognition_stopped", report.recognition_stopped}});
+                          {"recognition_stopped", report.recognition_stopped},
+                          {"reading_stopped", report.reading_stopped},
+                          {"check_stopped", report.check_stopped}});
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
     if (report.fonts_changed > 0)
@@ -205,8 +207,12 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + number(report.unread_misread) + " que no decían lo que imprimen, sin leer";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
+    if (report.reading_stopped)
+        line += ", la lectura de las fuentes se detuvo por tiempo y ningún glifo cambia";
     if (report.recognition_stopped)
         line += ", el reconocimiento se detuvo por tiempo y los glifos sin leer siguen igual";
+    if (report.check_stopped)
+        line += ", la comprobación de la copia se detuvo por tiempo y la copia es igual al original";
     return line + "  →  " + output;
 }
 

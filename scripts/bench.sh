@@ -19,7 +19,7 @@ build=build-bench
 runs=${BENCH_RUNS:-5}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF -DORVESSA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-    bench_engine bench_ui bench_glyph_window bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
+    bench_engine bench_batch bench_ui bench_glyph_window bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
@@ -49,6 +49,9 @@ growth="$build/growth.dat"
     awk -v n="$(nproc)" '$1 > 0.3 * n { print "note: the machine is busy with other work" }' /proc/loadavg
     echo
     measured "$build/bench/bench_engine" --runs "$runs" --growth-data "$growth"
+    echo
+    # BENCH_BATCH_FILES small files (10000) in one call of orvessa-cli.
+    measured "$build/bench/bench_batch" --files "${BENCH_BATCH_FILES:-10000}"
     echo
     measured "$build/bench/bench_ui" --runs 3
     echo

@@ -19,6 +19,8 @@ packages=(
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap
     poppler-utils libpdfbox2-java default-jre-headless default-jdk-headless
+    clang-14 libclang-rt-14-dev
+    slurm-wlm munge python3-distributed iproute2 chromium
 )
 
 missing=()

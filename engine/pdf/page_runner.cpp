@@ -1,5 +1,7 @@
 #include "page_runner.h"
 
+#include "cores.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -23,8 +25,7 @@ constexpr int kPagesBetweenClears = 64;
 
 int thread_count(int count)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(1, std::min(cores, count / kMinPagesPerThread));
+    return std::max(1, std::min(usable_cores(), count / kMinPagesPerThread));
 }
 
 // What the workers of one call share: the next chunk to take, and the

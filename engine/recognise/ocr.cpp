@@ -7,6 +7,8 @@
 #include <tesseract/version.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::atomic<std::size_t> started{0};
+
 // Entries of a traineddata file that recognising single glyphs never uses:
 // the word lists of both engines. The LSTM one is most of a script's file
 // (88 of Latin's 89 MB) and its loading most of a recogniser's start-up;
@@ -34,6 +38,19 @@ constexpr int kUnusedEntries[] = {7, 9, 14, 15, 19};  // system, freq, bigram, u
 // unused ones: the format is an entry count, a table of 64-bit offsets (-1
 // for none), then the entries in table order. A file that does not look so
 // is read whole, for Tesseract to judge.
+// What the reads of a Reader's start on this thread have loaded.
+thread_local std::size_t loaded_bytes = 0;
+
+bool read_language_file(const char *filename, std::vector<char> *data);
+
+bool counted_read(const char *filename, std::vector<char> *data)
+{
+    const bool ok = read_language_file(filename, data);
+    if (ok)
+        loaded_bytes += data->size();
+    return ok;
+}
+
 bool read_language_file(const char *filename, std::vector<char> *data)
 {
     std::ifstream f(filename, std::ios::binary);
@@ -209,8 +226,11 @@ Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_uniqu
     // Tesseract's chatter goes nowhere; what fails comes back as a status.
     const std::vector<std::string> names = {"debug_file"};
     const std::vector<std::string> values = {"/dev/null"};
+    loaded_bytes = 0;
     const int status = api_->Init(folder.c_str(), 0, models.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                                  &values, false, read_language_file);
+                                  &values, false, counted_read);
+    data_bytes_ = loaded_bytes;
+    started.fetch_add(1, std::memory_order_relaxed);
     if (status != 0)
         throw Error("no se puede preparar Tesseract para reconocer los glifos en " + joined_names(languages) +
                     ": sus datos de idioma no se pueden leer");
@@ -219,6 +239,99 @@ Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_uniqu
 Reader::~Reader()
 {
     api_->End();
+}
+
+namespace {
+
+// The idle readers, the most recently given back last. Never destroyed: at
+// exit the process goes with them, and Tesseract's own statics may go first.
+class Pool {
+public:
+    std::unique_ptr<Reader> take(const std::string &key)
+    {
+        const std::lock_guard lock(m_);
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it)
+            if (it->first == key) {
+                std::unique_ptr<Reader> r = std::move(it->second);
+                bytes_ -= r->data_bytes();
+                idle_.erase(std::next(it).base());
+                return r;
+            }
+        return nullptr;
+    }
+
+    void give_back(std::string key, std::unique_ptr<Reader> r)
+    {
+        std::vector<std::unique_ptr<Reader>> gone;  // ended outside the lock
+        {
+            const std::lock_guard lock(m_);
+            bytes_ += r->data_bytes();
+            idle_.emplace_back(std::move(key), std::move(r));
+            while (bytes_ > kIdleDataBytes && !idle_.empty()) {
+                bytes_ -= idle_.front().second->data_bytes();
+                gone.push_back(std::move(idle_.front().second));
+                idle_.pop_front();
+            }
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::deque<std::pair<std::string, std::unique_ptr<Reader>>> idle_;
+    std::size_t bytes_ = 0;
+};
+
+Pool &pool()
+{
+    static Pool *const p = new Pool;
+    return *p;
+}
+
+std::string key_of(const std::vector<std::string> &languages)
+{
+    std::string key;
+    for (const std::string &l : languages)
+        key += l + '+';
+    return key;
+}
+
+} // namespace
+
+Lease::Lease(const std::vector<std::string> &languages) : key_(key_of(languages)), reader_(pool().take(key_))
+{
+    if (!reader_)
+        reader_ = std::make_unique<Reader>(languages);
+}
+
+Lease::~Lease()
+{
+    give_back();
+}
+
+Lease &Lease::operator=(Lease &&other) noexcept
+{
+    if (this != &other) {
+        give_back();
+        key_ = std::move(other.key_);
+        reader_ = std::move(other.reader_);
+    }
+    return *this;
+}
+
+void Lease::give_back() noexcept
+{
+    if (!reader_)
+        return;
+    try {
+        pool().give_back(std::move(key_), std::move(reader_));
+    } catch (...) {
+        reader_.reset();  // no room to keep it: it goes
+    }
+}
+
+std::size_t readers_started()
+{
+    return started.load(std::memory_order_relaxed);
 }
 
 std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)

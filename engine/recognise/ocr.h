@@ -3,6 +3,7 @@
 // The engine's one door to Tesseract: its language data found where Debian
 // installs it, one recogniser a thread, symbols with their boxes.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,9 +52,42 @@ public:
 
     std::vector<Symbol> read(const GrayImage &image, Layout layout);
 
+    // The bytes of language data it loaded, a measure of what it holds.
+    std::size_t data_bytes() const { return data_bytes_; }
+
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::size_t data_bytes_ = 0;
 };
+
+// A Reader of the process's own: loading a model takes longer than a small
+// file's whole repair, so the readers that a document is done with wait for
+// the next one, for the same languages, instead of going. Those idle are
+// kept up to kIdleDataBytes of language data, the least recently used going
+// first. Movable; the reader goes back when the lease goes.
+class Lease {
+public:
+    explicit Lease(const std::vector<std::string> &languages);
+    ~Lease();
+    Lease(Lease &&) noexcept = default;
+    Lease &operator=(Lease &&other) noexcept;
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+    Reader &operator*() const { return *reader_; }
+    Reader *operator->() const { return reader_.get(); }
+
+private:
+    void give_back() noexcept;
+
+    std::string key_;
+    std::unique_ptr<Reader> reader_;
+};
+
+inline constexpr std::size_t kIdleDataBytes = std::size_t{256} << 20;
+
+// How many Readers this process has started, for the tests.
+std::size_t readers_started();
 
 // Keeps Tesseract's OpenMP to the calling thread, for that thread.
 void keep_to_one_thread();

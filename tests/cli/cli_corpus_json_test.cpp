@@ -103,7 +103,7 @@ const Json kRepair = Json::parse(R"({"file":"s","output":"s","repaired":"i","lef
                  "user":"i"},
     "fonts_changed":"i","corrected_beyond_findings":"i","corrected_by_user":"i","corrected_misread":"i","unread_misread":"i",
     "fonts_left":[{"font":"s","object":"i","reason":"s"},{"actual_text_page":"s","reason":"s"}],
-    "recognition_stopped":"b"})");
+    "recognition_stopped":"b","reading_stopped":"b","check_stopped":"b"})");
 const Json kGlyph = Json::parse(R"({"file":"s","font":"i","font_name":"s","code":"s","findings":"i","pages":"i",
     "prints":"b","text":"s","source":"s","votes":"i","agreeing":"i"})");
 

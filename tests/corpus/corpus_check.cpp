@@ -181,14 +181,15 @@ int check_file(const std::string &path, const std::string &out_dir)
     std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d failed_check=%d fonts_left=%zu "
                 "glyph_name=%d font_cmap=%d "
                 "symbol_table=%d blank_space=%d recognised=%d fonts=%d corrected=%d/%d drawn_otherwise=%d changed=%d "
-                "off_plan=%d seconds=%.1f\n",
+                "off_plan=%d unread=%d seconds=%.1f\n",
                 path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing, rr.left_failed_check,
                 rr.fonts_left.size() + rr.actual_text_pages_left.size(),
                 by(RepairSource::glyph_name), by(RepairSource::font_cmap), by(RepairSource::symbol_table),
                 by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed,
                 rr.corrected_beyond_findings, rc.corrected, rc.pages_drawn_otherwise,
-                rc.characters_changed, rc.off_plan, rc.seconds);
+                rc.characters_changed, rc.off_plan, rc.unread, rc.seconds);
     const bool repaired = rc.pages_drawn_otherwise == 0 && rc.characters_changed == 0 && rc.off_plan == 0 &&
+                          rc.unread <= rr.left_no_source &&
                           rc.corrected == rr.corrected_beyond_findings &&
                           rr.repaired + rr.left == static_cast<int>(scan.findings.size()) &&
                           rr.left == rr.left_no_source + rr.left_prints_nothing + rr.left_failed_check;

@@ -22,7 +22,10 @@ const Entry kFigures[] = {
     {"pdflib-us_constitution.pdf", {68, 0, 68, {}}},
     // Type 3: ligatures in words, dvips bitmap fonts, and hatching set as text.
     {"olmocr-large_prompt_hint3.pdf", {146, 0, 125, {}}},
-    {"cermine-complex.pdf", {3399, 0, 2104, {}}},
+    {"cermine-complex.pdf", {3399, 0, 2187, {}}},
+    // TeX bitmap fonts at a tenth of a point, each letter drawn with no
+    // advance and its pen at the top, a blank after it carrying the advance.
+    {"sejda-type3.pdf", {1079, 3, 12, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
     // Symbolic TrueType subsets without ToUnicode; a blank that the next
     // line's first letter is drawn over, at its pen.
