@@ -6,6 +6,7 @@
 #include "glyph_map.h"
 #include "glyph_review.h"
 #include "glyphs.h"
+#include "misread_plan.h"
 #include "repair.h"
 #include "report.h"
 #include "results.h"
@@ -58,7 +59,8 @@ Outcome failure(const std::string &file, const std::string &message, const Optio
 Limits limits_for(const Options &options)
 {
     Limits limits;
-    const bool repairs = options.command == Command::repair || options.command == Command::glyphs || options.plan;
+    const bool repairs =
+        options.command == Command::repair || options.command == Command::glyphs || options.plan || options.verify;
     const unsigned seconds = options.timeout_given ? options.timeout
                              : repairs             ? static_cast<unsigned>(kRepairTimeLimit.count())
                                                    : options.timeout;
@@ -99,6 +101,25 @@ RepairPlan plan_for(const std::string &file, const Findings &findings, const Rep
     return plan;
 }
 
+Verification verify_for(const std::string &file, const Limits &limits, const Note &note)
+{
+    VerifyOptions options;
+    options.limits = limits;
+    options.progress = [&note, shown = std::string()](const VerifyProgress &p) mutable {
+        const int percent = static_cast<int>(std::floor(std::clamp(p.fraction, 0.0, 1.0) * 100));
+        const std::string text = p.stage == VerifyProgress::Stage::recognising
+                                     ? "Comprobando el texto de las fuentes… " + std::to_string(percent) + " %"
+                                     : "";
+        if (text != shown) {
+            shown = text;
+            note(text);
+        }
+    };
+    Verification v = verify_text(file, options);
+    note("");
+    return v;
+}
+
 Outcome scan_one(const FileTask &task, const Note &note)
 {
     const std::string &file = task.file;
@@ -108,8 +129,13 @@ Outcome scan_one(const FileTask &task, const Note &note)
     std::optional<RepairPlan> plan;
     if (options.plan)
         plan = plan_for(file, r.findings, repair_options(limits, note), note);
-    return outcome(r.findings.empty() ? 0 : 1, options,
-                   [&](bool json) { return scan_line(file, r, plan ? &*plan : nullptr, json); });
+    std::optional<Verification> verification;
+    if (options.verify)
+        verification = verify_for(file, limits, note);
+    const bool found = !r.findings.empty() || (verification && !verification->fonts.empty());
+    return outcome(found ? 1 : 0, options, [&](bool json) {
+        return scan_line(file, r, plan ? &*plan : nullptr, json, verification ? &*verification : nullptr);
+    });
 }
 
 Outcome clean_one(const FileTask &task, const Note &)
@@ -132,11 +158,13 @@ Outcome repair_one(const FileTask &task, const Note &note)
     const RepairOptions repair = repair_options(limits_for(options), note);
     const Findings findings = scan_pdf(file, repair.limits).findings;
     RepairPlan plan = plan_for(file, findings, repair, note);
+    plan_misread(plan, verify_for(file, repair.limits, note));
     if (!options.map.empty())
         apply_glyph_edits(plan, map_edits(plan, task.map, options.map));
     const std::string output = repair_output_path(file);
     const RepairReport r = repair_pdf_checked(file, output, plan, repair);
-    return outcome(r.left == 0 ? 0 : 1, options, [&](bool json) { return repair_line(file, output, r, json); });
+    return outcome(r.left == 0 && r.unread_misread == 0 ? 0 : 1, options,
+                   [&](bool json) { return repair_line(file, output, r, json); });
 }
 
 Outcome glyphs_one(const FileTask &task, const Note &note)

@@ -79,6 +79,9 @@ struct GlyphEdit {
     std::u32string text;  // empty: leave the glyph unrepaired
 };
 
+// A code whose text lies (FontRepair::verified) takes an edit as a guessed
+// code does, one character: a text corrects what the verification read,
+// and an empty one, or the text layer's own, keeps the text layer's reading.
 // Gives every finding of each edited glyph the edit's text, from the source
 // user, and its font's mapping for every code that draws that glyph; an
 // empty text takes the glyph's text away. A guessed code's text is named

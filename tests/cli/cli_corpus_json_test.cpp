@@ -101,7 +101,7 @@ const Json kClean = Json::parse(R"({"file":"s","output":"s","removed":"i","remai
 const Json kRepair = Json::parse(R"({"file":"s","output":"s","repaired":"i","left":"i",
     "by_source":{"glyph_name":"i","font_cmap":"i","symbol_table":"i","blank_space":"i","recognised":"i",
                  "user":"i"},
-    "fonts_changed":"i","corrected_beyond_findings":"i","corrected_by_user":"i",
+    "fonts_changed":"i","corrected_beyond_findings":"i","corrected_by_user":"i","corrected_misread":"i","unread_misread":"i",
     "fonts_left":[{"font":"s","object":"i","reason":"s"},{"actual_text_page":"s","reason":"s"}],
     "recognition_stopped":"b","reading_stopped":"b","check_stopped":"b"})");
 const Json kGlyph = Json::parse(R"({"file":"s","font":"i","font_name":"s","code":"s","findings":"i","pages":"i",
