@@ -80,6 +80,10 @@ public:
     GlyphWindow *glyph_window = nullptr;
 
     void pick_file();
+    // A file given from outside the window: the command line, a desktop's
+    // "Abrir con". Whatever the window is doing, it replaces the file shown,
+    // as a drop does.
+    void open_file(const QString &path) { _load_pdf(path); }
     void do_clean();
     void do_repair();
     // "Revisar glifos": the plan's glyphs, in their own window.

@@ -1,10 +1,13 @@
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <QUrl>
 
 namespace orvessa {
 
@@ -22,6 +25,22 @@ void start_up(QApplication &app)
 
     // Fusion looks alike on every desktop, so the accent drawn over it does too.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+std::optional<QString> file_argument(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // An option the window does not know is no file; "--" ends them, so a
+    // name that begins with a dash is still one.
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    const QString &given = files.front();
+    const QUrl url(given);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
 }
 
 } // namespace orvessa
