@@ -25,9 +25,15 @@ void GlyphDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     case GlyphModel::kGlyph:
         return _paint_glyph(painter, opt, index);
     case GlyphModel::kFindings:
+        // A guessed code has none to show.
+        if (row.glyph.guessed)
+            break;
         opt.font.setUnderline(true);
         if (!selected)
             opt.palette.setColor(QPalette::Text, ink_color(Ink::link, dark_));
+        break;
+    case GlyphModel::kReads:
+        opt.font = code_font(12);
         break;
     case GlyphModel::kWhy:
         if (!row.refusal.isEmpty() && !selected)
@@ -36,8 +42,12 @@ void GlyphDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             opt.palette.setColor(QPalette::Text, ink_color(Ink::meta, dark_));
         break;
     case GlyphModel::kText:
-        if (row.glyph.text.empty() && (index.flags() & Qt::ItemIsEditable)) {
-            opt.text = QStringLiteral("escribe su texto");
+        if (row.refused) {
+            if (!selected)
+                opt.palette.setColor(QPalette::Text, ink_color(Ink::refused, dark_));
+        } else if (row.glyph.text.empty() && (index.flags() & Qt::ItemIsEditable)) {
+            // A guessed code not typed reads in the copy as it reads today.
+            opt.text = row.glyph.guessed ? QStringLiteral("como hoy") : QStringLiteral("escribe su texto");
             opt.font.setItalic(true);
             if (!selected)
                 opt.palette.setColor(QPalette::Text, ink_color(Ink::meta, dark_));

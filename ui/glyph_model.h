@@ -23,7 +23,12 @@ struct GlyphRow {
     QString font_name;
     RepairSource planned = RepairSource::none;  // the plan's own source, before any edit
     bool by_hand = false;                       // the person gave or took away its text
-    QString refusal;                            // why the last text typed was refused
+    // What the text layer reads for it now: a finding's code ("U+FFFD"),
+    // or for a guessed code MuPDF's guess.
+    QString reads;
+    // The last text typed when it was refused, which the field keeps, and why.
+    std::optional<std::u32string> refused;
+    QString refusal;
     // The part of the page that shows the glyph, from one of its
     // occurrences; none for a glyph that shows no ink.
     std::optional<PageArea> area;
@@ -37,8 +42,10 @@ struct GlyphRow {
 class GlyphModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { kGlyph, kFont, kFindings, kPages, kText, kWhy, kColumns };
-    enum class Filter { all, without_text, recognised };
+    enum Column { kGlyph, kFont, kFindings, kPages, kReads, kText, kWhy, kColumns };
+    // The guessed codes (review_glyphs' option) are rows of their own
+    // filter alone: every other lists the glyphs with findings.
+    enum class Filter { all, without_text, recognised, guessed };
     // Gives the document's plan a person's text; the reason when it cannot.
     using Apply = std::function<std::optional<QString>(const GlyphEdit &)>;
 
@@ -56,8 +63,10 @@ public:
 
     // row is a row of the view, under the filter.
     const GlyphRow &row_at(int row) const { return rows_[order_[static_cast<std::size_t>(row)]]; }
-    int glyphs() const { return static_cast<int>(rows_.size()); }
+    // Of the glyphs with findings; the guessed codes are counted apart.
+    int glyphs() const;
     int glyphs_without_text() const;
+    int guessed() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -68,7 +77,7 @@ public:
 
 private:
     bool passes(const GlyphRow &row) const;
-    void _refuse(int row, const QString &why);
+    void _refuse(int row, const std::u32string &text, const QString &why);
 
     std::vector<GlyphRow> rows_;
     std::vector<std::size_t> order_;  // the rows shown, into rows_

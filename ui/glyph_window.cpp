@@ -23,9 +23,11 @@ namespace {
 
 constexpr int kRowHeight = 44;
 
-bool opens_occurrences(int column)
+bool opens_occurrences(const GlyphModel &model, const QModelIndex &index)
 {
-    return column == GlyphModel::kGlyph || column == GlyphModel::kFindings || column == GlyphModel::kPages;
+    const int column = index.column();
+    return index.isValid() && !model.row_at(index.row()).glyph.guessed &&
+           (column == GlyphModel::kGlyph || column == GlyphModel::kFindings || column == GlyphModel::kPages);
 }
 
 template <class W>
@@ -70,7 +72,9 @@ void GlyphWindow::_build()
     count_lbl->setProperty("role", QStringLiteral("meta"));
     head->addWidget(count_lbl, 1, Qt::AlignBottom);
     filter_menu = named(new QComboBox(this), "filter_menu");
-    filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos")});
+    // In GlyphModel::Filter's order.
+    filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos"),
+                           QStringLiteral("Adivinados por MuPDF")});
     filter_menu->setFont(ui_font(13));
     filter_menu->setFixedHeight(28);
     filter_menu->setCursor(Qt::PointingHandCursor);
@@ -106,12 +110,12 @@ void GlyphWindow::_build()
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
-    const int widths[] = {64, 190, 86, 56, 132};
+    const int widths[] = {64, 180, 82, 52, 86, 124};
     for (int c = 0; c < GlyphModel::kWhy; ++c)
         columns->resizeSection(c, widths[c]);
     columns->setSectionResizeMode(GlyphModel::kGlyph, QHeaderView::Fixed);
     connect(glyph_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (opens_occurrences(index.column()))
+        if (opens_occurrences(*model_, index))
             Q_EMIT occurrences_clicked(index.row());
     });
     outer->addWidget(glyph_table, 1);
@@ -168,7 +172,9 @@ void GlyphWindow::_update_count()
 {
     const int all = model_->glyphs();
     const int without = model_->glyphs_without_text();
-    count_lbl->setText(QStringLiteral("%1 glifos distintos · %2 sin texto").arg(all).arg(without));
+    const int guessed = model_->guessed();
+    count_lbl->setText(QStringLiteral("%1 glifos distintos · %2 sin texto").arg(all).arg(without) +
+                       (guessed > 0 ? QStringLiteral(" · %1 adivinados").arg(guessed) : QString()));
 }
 
 bool GlyphWindow::_in_sight(quint64 key) const
@@ -201,8 +207,7 @@ bool GlyphWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == glyph_table->viewport() && event->type() == QEvent::MouseMove) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex at = glyph_table->indexAt(mouse->position().toPoint());
-        glyph_table->viewport()->setCursor(at.isValid() && opens_occurrences(at.column()) ? Qt::PointingHandCursor
-                                                                                          : Qt::ArrowCursor);
+        glyph_table->viewport()->setCursor(opens_occurrences(*model_, at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QWidget::eventFilter(watched, event);
 }

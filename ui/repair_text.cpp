@@ -119,6 +119,8 @@ QString repair_source_text(const PlannedFinding &f)
 
 QString glyph_reason_text(const ReviewGlyph &g, bool cleared_by_hand)
 {
+    if (g.guessed && g.text.empty())
+        return QStringLiteral("lectura adivinada por MuPDF");
     if (g.text.empty()) {
         if (cleared_by_hand)
             return QStringLiteral("borrado a mano");
@@ -133,7 +135,7 @@ QString glyph_reason_text(const ReviewGlyph &g, bool cleared_by_hand)
     return repair_source_text(f);
 }
 
-std::optional<QString> refusal_text(std::u32string_view text)
+std::optional<QString> refusal_text(std::u32string_view text, bool guessed)
 {
     switch (refusal_of(text)) {
     case TextRefusal::flagged: {
@@ -148,6 +150,9 @@ std::optional<QString> refusal_text(std::u32string_view text)
     case TextRefusal::none:
         break;
     }
+    // Its text stands for every use of a code, one character each.
+    if (guessed && text.size() > 1)
+        return QStringLiteral("Rechazado: un código sin hallazgos toma un solo carácter");
     return std::nullopt;
 }
 

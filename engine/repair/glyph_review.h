@@ -4,6 +4,7 @@
 // always draws the same glyph, so one text typed for it repairs every one of
 // its findings. Their texts replace the plan's, never the other way round.
 
+#include "render.h"
 #include "repair.h"
 
 #include <cstddef>
@@ -57,6 +58,17 @@ struct GlyphPlace {
 };
 
 GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph);
+
+// The part of the page that a row's glyph is shown from, the command line's
+// images and the window's alike: at place_of's place, its ink (its line's
+// box without one) with paper above and below, and hardly any beside it,
+// where a neighbour's ink can be closer than a tenth of the type's size.
+struct GlyphCrop {
+    PageArea area;
+    double line = 0;  // the height of the line's box there, in points
+};
+
+GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph);
 
 // The longest text a person may give one glyph, in characters (a ligature
 // of several letters, an abbreviation).

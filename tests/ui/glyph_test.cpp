@@ -5,11 +5,13 @@
 #include "repair_fixture.h"
 #include "ui_fixture.h"
 
+#include "font_fixtures.h"
 #include "reader.h"
 #include "ui/finding_preview.h"
 #include "ui/glyph_images.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
+#include "ui/repair_text.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -113,6 +116,7 @@ private Q_SLOTS:
     void refused_texts_data();
     void refused_texts();
     void repair_writes_the_typed_texts();
+    void guessed_codes_under_their_own_filter();
     void cleanup() { settle(); }
 };
 
@@ -390,11 +394,24 @@ void GlyphTest::refused_texts()
 
     type_text(*o.window, o.accent, typed);
     const GlyphModel &m = *o.window->model();
-    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), why);
-    QCOMPARE(cell(m, o.accent, GlyphModel::kText), QStringLiteral("ó"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), why + QStringLiteral("; sigue «ó»"));
+    // The field keeps what was typed, to be put right, and opens with it.
+    QCOMPARE(cell(m, o.accent, GlyphModel::kText), visible_text(typed.toStdU32String()));
+    QCOMPARE(m.data(m.index(o.accent, GlyphModel::kText), Qt::EditRole).toString(), typed);
+    o.window->glyph_table->edit(m.index(o.accent, GlyphModel::kText));
+    auto *field = qobject_cast<QLineEdit *>(o.window->glyph_table->indexWidget(m.index(o.accent, GlyphModel::kText)));
+    QVERIFY(field);
+    QCOMPARE(field->text(), typed);
+    QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(app.plan->findings[0].text == before.findings[0].text);
     QCOMPARE(app.plan->findings[0].source, before.findings[0].source);
     QCOMPARE(app.plan_lbl->text(), line);
+
+    // The plan's own text again takes the refusal back.
+    type_text(*o.window, o.accent, QStringLiteral("ó"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), QStringLiteral("nombre del glifo"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kText), QStringLiteral("ó"));
+    QVERIFY(!m.row_at(o.accent).refused);
 
     // Eight characters are taken, and the refusal goes.
     type_text(*o.window, o.accent, QStringLiteral("abcdefgh"));
@@ -434,6 +451,74 @@ void GlyphTest::repair_writes_the_typed_texts()
     QCOMPARE(after->size(), std::size_t(2));
     for (std::size_t p = 0; p < 2; ++p)
         QCOMPARE(after->at(p).gray, before->at(p).gray);
+}
+
+// A Type 3 font whose glyphs are named by number, its codes from 28 on:
+// D, o, s and the word gap are C0 controls, findings; p, a, l, b, r and c
+// MuPDF reads as ' ' to '%', which nothing flags; 't' alone has a
+// ToUnicode entry.
+void GlyphTest::guessed_codes_under_their_own_filter()
+{
+    testing::TempDir dir;
+    testing::FontFixtureOptions o;
+    o.kind = testing::FontKind::type3;
+    o.first_type3_code = 28;
+    o.readable = U"t";
+    o.pages = {{U"Dos palabras cortas"}};
+    const std::string path = dir.file("adivinados.pdf");
+    testing::write_file(path, testing::make_font_fixture(o).bytes);
+    App app;
+    app._on_drop(QString::fromStdString(path));
+    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value(), 30000);
+    app.review_btn->click();
+    GlyphWindow &w = *app.glyph_window;
+    GlyphModel &m = *w.model();
+    const auto codes = [&] {
+        QList<unsigned> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.row_at(r).glyph.code;
+        return out;
+    };
+    // Every other filter lists the glyphs with findings alone.
+    QCOMPARE(m.rowCount(), 4);
+    QVERIFY(w.count_lbl->text().endsWith(QStringLiteral(" · 6 adivinados")));
+    QVERIFY(w.count_lbl->text().startsWith(QStringLiteral("4 glifos distintos · ")));
+    QCOMPARE(w.filter_menu->itemText(3), QStringLiteral("Adivinados por MuPDF"));
+    w.filter_menu->setCurrentIndex(3);
+    QCOMPARE(codes(), QList<unsigned>({32, 33, 34, 35, 36, 37}));
+    const int a = 1;  // code 33, which MuPDF reads as '!'
+    QCOMPARE(cell(m, a, GlyphModel::kFindings), QStringLiteral("0"));
+    QCOMPARE(cell(m, a, GlyphModel::kReads), QStringLiteral("«!»"));
+    QCOMPARE(cell(m, 0, GlyphModel::kReads), QStringLiteral("«espacio»"));
+    QCOMPARE(cell(m, a, GlyphModel::kText), QString());
+    QCOMPARE(cell(m, a, GlyphModel::kWhy), QStringLiteral("lectura adivinada por MuPDF"));
+    QVERIFY(m.row_at(a).area);
+    // No findings to walk.
+    QSignalSpy clicked(&w, &GlyphWindow::occurrences_clicked);
+    QTest::mouseClick(w.glyph_table->viewport(), Qt::LeftButton, {},
+                      w.glyph_table->visualRect(m.index(a, GlyphModel::kFindings)).center());
+    QCOMPARE(clicked.count(), 0);
+
+    // One character stands for every use of the code.
+    type_text(w, a, QStringLiteral("ab"));
+    QCOMPARE(cell(m, a, GlyphModel::kWhy),
+             QStringLiteral("Rechazado: un código sin hallazgos toma un solo carácter; sigue sin texto"));
+    QCOMPARE(cell(m, a, GlyphModel::kText), QStringLiteral("ab"));
+    QVERIFY(!app.plan->fonts.at(0).typed.contains(33));
+    type_text(w, a, QStringLiteral("a"));
+    QCOMPARE(cell(m, a, GlyphModel::kWhy), QStringLiteral("escrito a mano"));
+    QVERIFY(app.plan->fonts.at(0).typed.contains(33));
+    QVERIFY(app.plan->fonts.at(0).beyond.at(33) == U"a");
+    // A typed guess is no glyph with findings, and the count says so.
+    QVERIFY(w.count_lbl->text().startsWith(QStringLiteral("4 glifos distintos · ")));
+
+    // The copy reads the typed letter wherever the code prints.
+    app.repair_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 30000);
+    QVERIFY2(app.status_lbl->text().contains(QStringLiteral("corregidos más allá de los hallazgos")),
+             qPrintable(app.status_lbl->text()));
+    const QString copy = document_text(app.output_path->toStdString());
+    QVERIFY2(copy.count(QLatin1Char('a')) == 4 && !copy.contains(QLatin1Char('!')), qPrintable(copy));
 }
 
 QTEST_MAIN(GlyphTest)

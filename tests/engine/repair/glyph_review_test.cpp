@@ -251,11 +251,25 @@ TEST(GlyphReview, AGlyphIsShownWhereItIsDrawnLargest)
     EXPECT_EQ(at.page, 2);
     ASSERT_TRUE(at.ink);
     EXPECT_EQ(*at.ink, *u.plan.findings[a.occurrences[1]].ink);
+    // Its image is cut there: the ink, more paper above and below than
+    // beside it, on that page.
+    const GlyphCrop crop = glyph_crop(u.plan, a);
+    const Box &ink = *at.ink;
+    EXPECT_EQ(crop.area.page, 2);
+    EXPECT_DOUBLE_EQ(crop.line, at.box.y1 - at.box.y0);
+    EXPECT_LT(crop.area.x0, ink.x0);
+    EXPECT_GT(crop.area.x1, ink.x1);
+    EXPECT_LT(ink.x0 - crop.area.x0, ink.y0 - crop.area.y0);
+    EXPECT_NEAR(ink.y0 - crop.area.y0, 0.12 * crop.line, 1e-9);
+    EXPECT_NEAR(crop.area.y1 - ink.y1, 0.12 * crop.line, 1e-9);
 
     const ReviewGlyph blank = row_of(U' ');
     const GlyphPlace gap = place_of(u.plan, blank);
     EXPECT_FALSE(gap.ink);
     EXPECT_EQ(gap.box, u.plan.findings[blank.occurrences.front()].finding.bbox);
+    const GlyphCrop blank_crop = glyph_crop(u.plan, blank);
+    EXPECT_LT(blank_crop.area.y0, gap.box.y0);
+    EXPECT_GT(blank_crop.area.x1, gap.box.x1);
 
     const Guessed g;
     for (const ReviewGlyph &row : review_glyphs(g.plan, {.guessed = true}))
