@@ -174,6 +174,8 @@ private:
     void _show_plan_line();
     FindingPreview *_open_preview();
     void _hand_plan_to_preview();
+    // The review and the preview, both shown, never cover each other.
+    void _keep_review_apart();
     void _begin_writing(const QString &out, const QString &status);
     void _end_writing();
     void _clear_table();

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,8 @@
 namespace orvessa {
 
 namespace {
+
+constexpr int kInfoWidth = 264;
 
 QRectF pixel_rect(const Box &b)
 {
@@ -81,7 +84,7 @@ FindingPreview::FindingPreview(QWidget *main_window) : QWidget(main_window, Qt::
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
     resize(900, 700);
-    setMinimumSize(560, 420);
+    setMinimumSize(kMinimum);
     _build();
 }
 
@@ -111,10 +114,20 @@ void FindingPreview::_build()
     area->addWidget(message_lbl_, 0, 0);
     outer->addLayout(area, 1);
 
-    auto *info = new QFrame(this);
+    // The figures scroll when the window is short, as it is on a small
+    // screen that it shares with the review.
+    auto *info_scroll = new QScrollArea(this);
+    info_scroll->setObjectName(QStringLiteral("preview_info_scroll"));
+    info_scroll->setFrameShape(QFrame::NoFrame);
+    info_scroll->setFocusPolicy(Qt::NoFocus);
+    info_scroll->setWidgetResizable(true);
+    info_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info_scroll->setFixedWidth(kInfoWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    auto *info = new QFrame;
     info->setObjectName(QStringLiteral("preview_info"));
     info->setProperty("role", QStringLiteral("card"));
-    info->setFixedWidth(264);
+    info->setMinimumWidth(kInfoWidth);
+    info_scroll->setWidget(info);
     auto *box = new QVBoxLayout(info);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(2);
@@ -168,7 +181,7 @@ void FindingPreview::_build()
     hint->setAlignment(Qt::AlignCenter);
     box->addSpacing(6);
     box->addWidget(hint);
-    outer->addWidget(info);
+    outer->addWidget(info_scroll);
 }
 
 void FindingPreview::show_finding(const QString &path, quint64 load, const Findings &findings, int index)

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +33,8 @@ class FindingPreview : public QWidget {
 public:
     // 144 dpi: 10 pt text comes out 20 pixels tall.
     static constexpr double kZoom = 2.0;
+    // Small enough to share a small screen with the review.
+    static constexpr QSize kMinimum{460, 260};
 
     explicit FindingPreview(QWidget *main_window);
 

@@ -45,7 +45,7 @@ GlyphWindow::GlyphWindow(QWidget *main_window) : QWidget(main_window, Qt::Window
     // The main window's style sheet reaches it, as it does the preview.
     setAttribute(Qt::WA_StyledBackground);
     resize(900, 620);
-    setMinimumSize(620, 380);
+    setMinimumSize(kMinimum);
     model_ = new GlyphModel(this);
     images_ = new GlyphImages(this);
     images_->set_wanted([this](quint64 key) { return _in_sight(key); });
@@ -62,15 +62,21 @@ void GlyphWindow::_build()
     outer->setContentsMargins(16, 14, 16, 12);
     outer->setSpacing(8);
 
+    // The title and its count one above the other, so that the window can
+    // be narrow beside the preview.
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
     title_lbl = named(new QLabel(QStringLiteral("Glifos del documento"), this), "title_lbl");
     title_lbl->setFont(ui_font(15, true));
-    head->addWidget(title_lbl);
+    titles->addWidget(title_lbl);
     count_lbl = named(new QLabel(this), "count_lbl");
     count_lbl->setFont(ui_font(12));
     count_lbl->setProperty("role", QStringLiteral("meta"));
-    head->addWidget(count_lbl, 1, Qt::AlignBottom);
+    count_lbl->setWordWrap(true);
+    titles->addWidget(count_lbl);
+    head->addLayout(titles, 1);
     filter_menu = named(new QComboBox(this), "filter_menu");
     // In GlyphModel::Filter's order.
     filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos"),
@@ -82,7 +88,7 @@ void GlyphWindow::_build()
     filter_menu->setItemDelegate(new QStyledItemDelegate(filter_menu));
     connect(filter_menu, &QComboBox::currentIndexChanged, this,
             [this](int i) { model_->set_filter(static_cast<GlyphModel::Filter>(i)); });
-    head->addWidget(filter_menu);
+    head->addWidget(filter_menu, 0, Qt::AlignTop);
     outer->addLayout(head);
 
     glyph_table = named(new QTableView(this), "glyph_table");

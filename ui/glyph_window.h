@@ -2,6 +2,7 @@
 
 #include "repair.h"
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,9 @@ class GlyphModel;
 class GlyphWindow : public QWidget {
     Q_OBJECT
 public:
+    // Small enough to share a small screen with the preview.
+    static constexpr QSize kMinimum{420, 220};
+
     explicit GlyphWindow(QWidget *main_window);
 
     // The glyphs of plan, of the document at path. The rows are made once a

@@ -156,6 +156,7 @@ void App::do_review()
                 [this](int row) { _show_occurrences(glyph_window->model()->row_at(row).glyph.occurrences); });
     }
     glyph_window->show_review(*pdf_path, load_id_, *plan);
+    _keep_review_apart();
     _update_repair_btn();
 }
 

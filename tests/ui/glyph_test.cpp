@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -224,6 +225,26 @@ void GlyphTest::occurrences_walk_in_the_preview()
     // A row of the main table walks the whole list again.
     app._show_preview(1);
     QCOMPARE(position(), QStringLiteral("Símbolo 2 de 4"));
+    // On this small screen the two share it, neither over the other, and
+    // neither smaller than it may be.
+    const auto apart = [&] {
+        const QRect review = o.window->frameGeometry(), page = app.preview->frameGeometry();
+        const QRect screen = o.window->screen()->availableGeometry();
+        return !review.intersects(page) && screen.contains(review) && screen.contains(page) &&
+               o.window->width() >= GlyphWindow::kMinimum.width() &&
+               o.window->height() >= GlyphWindow::kMinimum.height() &&
+               app.preview->width() >= FindingPreview::kMinimum.width() &&
+               app.preview->height() >= FindingPreview::kMinimum.height();
+    };
+    QVERIFY2(apart(), qPrintable(QStringLiteral("%1 %2").arg(o.window->screen()->availableGeometry().width())
+                                     .arg(o.window->screen()->availableGeometry().height())));
+    // Put over the review, the preview goes apart again when asked for.
+    app.preview->move(o.window->pos());
+    app._show_preview(0);
+    QVERIFY(apart());
+    app.preview->move(o.window->pos());
+    app.review_btn->click();
+    QVERIFY(apart());
 }
 
 void GlyphTest::typed_and_cleared_texts_reach_the_plan()
