@@ -92,6 +92,7 @@ struct CommandOption {
 
 const CommandOption kCommandOptions[] = {
     {"--plan", Command::scan, "scan", &Options::plan, nullptr, nullptr},
+    {"--verify", Command::scan, "scan", &Options::verify, nullptr, nullptr},
     {"--guessed", Command::glyphs, "glyphs", &Options::guessed, nullptr, nullptr},
     {"--map", Command::repair, "repair", nullptr, "un ARCHIVO", &Options::map},
     {"--images", Command::glyphs, "glyphs", nullptr, "una CARPETA", &Options::images},

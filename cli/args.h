@@ -12,6 +12,7 @@ struct Options {
     Command command = Command::scan;
     bool json = false;
     bool plan = false;        // scan: each finding's planned repair
+    bool verify = false;      // scan: the fonts whose text is not what they print
     bool guessed = false;     // glyphs: also the codes whose reading is only MuPDF's guess
     std::string map;          // repair: a file of glyph lines whose texts replace the plan's; empty: none
     std::string images;       // glyphs: the folder for each glyph's picture; empty: none

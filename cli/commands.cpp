@@ -84,6 +84,25 @@ RepairPlan plan_for(const std::string &file, const Findings &findings, const Rep
     return plan;
 }
 
+Verification verify_for(const std::string &file, const Limits &limits, const Note &note)
+{
+    VerifyOptions options;
+    options.limits = limits;
+    options.progress = [&note, shown = std::string()](const VerifyProgress &p) mutable {
+        const int percent = static_cast<int>(std::floor(std::clamp(p.fraction, 0.0, 1.0) * 100));
+        const std::string text = p.stage == VerifyProgress::Stage::recognising
+                                     ? "Comprobando el texto de las fuentes… " + std::to_string(percent) + " %"
+                                     : "";
+        if (text != shown) {
+            shown = text;
+            note(text);
+        }
+    };
+    Verification v = verify_text(file, options);
+    note("");
+    return v;
+}
+
 Outcome scan_one(const FileTask &task, const Note &note)
 {
     const std::string &file = task.file;
@@ -93,7 +112,13 @@ Outcome scan_one(const FileTask &task, const Note &note)
     std::optional<RepairPlan> plan;
     if (options.plan)
         plan = plan_for(file, r.findings, repair_options(limits, note), note);
-    return {r.findings.empty() ? 0 : 1, scan_line(file, r, plan ? &*plan : nullptr, options.json), false};
+    std::optional<Verification> verification;
+    if (options.verify)
+        verification = verify_for(file, limits, note);
+    const bool found = !r.findings.empty() || (verification && !verification->fonts.empty());
+    return {found ? 1 : 0,
+            scan_line(file, r, plan ? &*plan : nullptr, options.json, verification ? &*verification : nullptr),
+            false};
 }
 
 Outcome clean_one(const FileTask &task, const Note &)

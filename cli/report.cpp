@@ -2,6 +2,7 @@
 
 #include "format.h"
 #include "json.h"
+#include "misread_report.h"
 
 namespace orvessa::cli {
 
@@ -114,7 +115,7 @@ std::string beyond_findings_text(int n)
 }
 
 std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
-                      bool json)
+                      bool json, const Verification *verification)
 {
     const FindingsSummary s = summarize_findings(result.findings);
     if (json) {
@@ -127,16 +128,21 @@ std::string scan_line(const std::string &file, const ScanResult &result, const R
             o.string("top_code", *s.top_code);
         else
             o.null("top_code");
-        return o.raw("findings", findings_json(result.findings, plan)).str();
+        o.raw("findings", findings_json(result.findings, plan));
+        if (verification)
+            o.raw("misread_fonts", misread_fonts_json(*verification))
+                .number("misread_characters", verification->misread_characters());
+        return o.str();
     }
+    const std::string misread = verification ? misread_text(*verification) : "";
     if (s.count == 0)
-        return file + ": sin símbolos corruptos (" + std::to_string(result.pages) + " página(s))";
+        return file + ": sin símbolos corruptos (" + std::to_string(result.pages) + " página(s))" + misread;
     std::string line = file + ": " + std::to_string(s.count) + " símbolo(s) en " +
                        std::to_string(s.pages_affected) + " de " + std::to_string(result.pages) +
                        " página(s), más frecuente " + s.top_code.value_or("");
     if (plan)
         line += ", " + std::to_string(plan->repairable()) + " reparable(s)";
-    return line;
+    return line + misread;
 }
 
 std::string clean_line(const std::string &file, const std::string &output,
