@@ -4,6 +4,7 @@
 #include "glyph_review.h"
 #include "repair.h"
 #include "scan.h"
+#include "verify.h"
 #include "ui/placement.h"
 #include "ui/worker.h"
 
@@ -52,6 +53,8 @@ public:
     // What the repair would make of findings, once planned, with the texts
     // the person gave in the glyph review.
     std::optional<RepairPlan> plan;
+    // Which fonts' text is not what they print, once verified.
+    std::optional<Verification> verification;
     std::optional<QString> output_path;
 
     QComboBox *appearance_menu = nullptr;
@@ -66,6 +69,7 @@ public:
     QLabel *stat_type = nullptr;
     QLabel *plan_lbl = nullptr;
     QPushButton *review_btn = nullptr;
+    QLabel *verify_lbl = nullptr;
     QFrame *table = nullptr;
     QWidget *table_body = nullptr;
     QFrame *action_frame = nullptr;
@@ -113,6 +117,8 @@ public:
     static Outcome<RepairPlan> _run_plan(const std::string &path, const Findings &findings,
                                          const std::atomic<bool> *cancel = nullptr,
                                          std::function<void(const RepairProgress &)> progress = {});
+    static Outcome<Verification> _run_verify(const std::string &path, const std::atomic<bool> *cancel = nullptr,
+                                             std::function<void(const VerifyProgress &)> progress = {});
     static Outcome<RepairReport> _run_repair(const std::string &in, const std::string &out,
                                              const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr,
                                              std::function<void(const RepairProgress &)> progress = {});
@@ -126,6 +132,9 @@ public:
     // A plan that fails says so under the stat cards; the clean stays.
     void _fail_plan(const QString &msg, quint64 load);
     void _done_repair(const RepairReport &report, const QString &out, quint64 load);
+    void _verify_progress(const VerifyProgress &progress, quint64 load);
+    void _done_verify(const Verification &result, quint64 load);
+    void _fail_verify(const QString &msg, quint64 load);
     void _show_error(const QString &msg, quint64 load);
     void _open_output();
     // index into findings; a click on a row, or a test, asks for it.
@@ -154,6 +163,9 @@ public:
     // Whether the current load's plan is being made, and its cancel flag.
     bool planning() const { return planning_; }
     std::shared_ptr<const std::atomic<bool>> plan_cancel_flag() const { return plan_cancel_; }
+    // Whether the current load's fonts are being verified, and its cancel flag.
+    bool verifying() const { return verifying_; }
+    std::shared_ptr<const std::atomic<bool>> verify_cancel_flag() const { return verify_cancel_; }
 
 private:
     void _build();
@@ -170,6 +182,9 @@ private:
     void _stop_progress();
     void _set_clean_action(void (App::*action)());
     void _start_plan(quint64 load);
+    void _start_verify(quint64 load);
+    // Rules that match a property see it change.
+    void _restyle(QWidget *widget);
     void _update_repair_btn();
     void _show_plan_line();
     FindingPreview *_open_preview();
@@ -193,6 +208,8 @@ private:
     std::shared_ptr<std::atomic<bool>> scan_cancel_;
     std::shared_ptr<std::atomic<bool>> plan_cancel_;
     bool planning_ = false;
+    std::shared_ptr<std::atomic<bool>> verify_cancel_;
+    bool verifying_ = false;
     std::optional<QString> plan_error_;
     // Counts the plan's changes, so that the preview copies it only when
     // it changed.

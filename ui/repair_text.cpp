@@ -38,20 +38,23 @@ QString plan_summary_text(const RepairPlan &plan)
     return QStringLiteral("%1 se ven impresos · %2%3 reparables").arg(plan.printed()).arg(blanks).arg(plan.repairable());
 }
 
+int percent_of(double fraction)
+{
+    return std::clamp(static_cast<int>(std::floor(fraction * 100)), 0, 100);
+}
+
 QString plan_progress_text(const RepairProgress &progress)
 {
     if (progress.stage != RepairProgress::Stage::recognising)
         return QStringLiteral("Leyendo las fuentes…");
-    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
-    return QStringLiteral("Reconociendo glifos… %1 %").arg(percent);
+    return QStringLiteral("Reconociendo glifos… %1 %").arg(percent_of(progress.fraction));
 }
 
 QString repair_progress_text(const RepairProgress &progress)
 {
     if (progress.stage != RepairProgress::Stage::checking)
         return QStringLiteral("Reparando texto…");
-    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
-    return QStringLiteral("Reparando texto… comprobando la copia, %1 %").arg(percent);
+    return QStringLiteral("Reparando texto… comprobando la copia, %1 %").arg(percent_of(progress.fraction));
 }
 
 QString beyond_findings_text(int corrected)

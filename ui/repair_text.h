@@ -18,6 +18,8 @@ namespace orvessa {
 // that stand for spaces are named apart, when there are any, so that the
 // figures add up.
 QString plan_summary_text(const RepairPlan &plan);
+// A fraction of a stage as the whole percent reached, 0 to 100.
+int percent_of(double fraction);
 // "Leyendo las fuentes…", or "Reconociendo glifos… 42 %" while glyph shapes
 // are read.
 QString plan_progress_text(const RepairProgress &progress);

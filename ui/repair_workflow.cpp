@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -24,25 +23,6 @@ namespace orvessa {
 
 using namespace flow;
 
-namespace {
-
-// A progress callback that hands on a step only when its text would change,
-// so a long recognition or check does not flood the GUI thread.
-std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 load,
-                                                            void (App::*show)(const RepairProgress &, quint64))
-{
-    QPointer<App> guard(app);
-    std::optional<std::pair<RepairProgress::Stage, int>> last;
-    return [guard, load, last, show](const RepairProgress &p) mutable {
-        const std::pair step(p.stage, static_cast<int>(std::floor(p.fraction * 100)));
-        if (last == step)
-            return;
-        last = step;
-        worker::post(guard, [p, load, show](App &a) { (a.*show)(p, load); });
-    };
-}
-
-} // namespace
 
 void App::_start_plan(quint64 load)
 {

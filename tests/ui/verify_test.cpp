@@ -1,0 +1,164 @@
+// The verification of a document's fonts in the window: made after every
+// scan, said under the stat cards and on the status line, and stopped by
+// the next load.
+
+#include "ui_fixture.h"
+
+#include "font_fixtures.h"
+#include "ui/misread_text.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace orvessa;
+using namespace orvessa::uitest;
+
+namespace {
+
+const std::u32string kText = U"The inspection of the rooms found every window closed and the doors locked";
+
+// Prints kText; its ToUnicode names each character one further on ("Uif!"
+// for "The "), and the letters of `flagged` read as private use.
+QString write_lying(const testing::TempDir &dir, const std::string &name, const std::u32string &flagged = {})
+{
+    testing::FontFixtureOptions o;
+    o.pages = {{kText}};
+    o.keep_cmap = true;
+    o.shifted_readable = true;
+    for (char32_t c : kText)
+        if (flagged.find(c) == std::u32string::npos && o.readable.find(c) == std::u32string::npos)
+            o.readable.push_back(c);
+    o.private_use = !flagged.empty();
+    const std::string path = dir.file(name);
+    testing::write_file(path, testing::make_font_fixture(o).bytes);
+    return QString::fromStdString(path);
+}
+
+} // namespace
+
+class VerifyTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lying_font_without_symbols();
+    void honest_fonts_say_nothing();
+    void clean_says_what_still_lies();
+    void next_load_stops_it();
+    void texts_data();
+    void texts();
+    void cleanup() { settle(); }
+};
+
+void VerifyTest::lying_font_without_symbols()
+{
+    testing::TempDir dir;
+    App app;
+    app._on_drop(write_lying(dir, "miente.pdf"));
+    // The scan finds nothing; the status line waits for the fonts.
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 10000);
+    QVERIFY(app.findings.empty());
+    QVERIFY(app.verifying() && app.verify_cancel_flag());
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("Sin símbolos corruptos · comprobando las fuentes…"));
+    QVERIFY(placed(app.verify_lbl));
+    QVERIFY(app.verify_lbl->text().startsWith(QStringLiteral("Comprobando las fuentes…")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!app.verifying(), 30000);
+    QVERIFY(app.verification);
+    QCOMPARE(app.verification->fonts.size(), std::size_t(1));
+    const QString summary = misread_summary_text(*app.verification);
+    QVERIFY2(summary.startsWith(QStringLiteral("1 fuente no dice lo que imprime · ")), qPrintable(summary));
+    QCOMPARE(app.verify_lbl->text(), summary);
+    QCOMPARE(app.verify_lbl->property("role").toString(), QStringLiteral("misread"));
+    QVERIFY(placed(app.verify_lbl));
+    QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("⚠️"));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("Sin símbolos corruptos, pero ") + summary);
+    QVERIFY(!app.clean_btn->isEnabled());
+}
+
+void VerifyTest::honest_fonts_say_nothing()
+{
+    testing::TempDir dir;
+    App app;
+    app._on_drop(write_report(dir));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running() && !app.verifying() && !app.planning(), 30000);
+    QVERIFY(app.verification && app.verification->fonts.empty());
+    QVERIFY(!placed(app.verify_lbl));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("12 símbolo(s) detectados en 3 página(s)"));
+}
+
+void VerifyTest::clean_says_what_still_lies()
+{
+    testing::TempDir dir;
+    App app;
+    app._on_drop(write_lying(dir, "ambos.pdf", U"dk"));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running() && !app.verifying(), 30000);
+    QVERIFY(!app.findings.empty());
+    QVERIFY(app.verification && !app.verification->fonts.empty());
+    // The symbols' line stays; the fonts are said under the cards.
+    QVERIFY(app.status_lbl->text().endsWith(QStringLiteral(" detectados en 1 página(s)")));
+    QVERIFY(placed(app.verify_lbl));
+    app.clean_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 20000);
+    const int lying = app.verification->misread_characters();
+    QVERIFY(lying > 0);
+    QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("⚠️"));
+    QVERIFY2(app.status_lbl->text().endsWith(QStringLiteral("  ·  ") + misread_characters_text(lying)),
+             qPrintable(app.status_lbl->text()));
+}
+
+void VerifyTest::next_load_stops_it()
+{
+    testing::TempDir dir;
+    App app;
+    app._on_drop(write_lying(dir, "a.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.verifying(), 10000);
+    const quint64 a = app.load_id();
+    const auto a_cancel = app.verify_cancel_flag();
+    app._on_drop(write_report(dir, "b.pdf"));
+    QVERIFY(a_cancel->load());
+    QVERIFY(!app.verifying() && !app.verification);
+    settle();
+    QVERIFY(app.verification && app.verification->fonts.empty());
+    // A's verification, late, changes nothing.
+    Verification lies;
+    lies.fonts.emplace_back();
+    lies.fonts.back().characters = 40;
+    app._done_verify(lies, a);
+    app._fail_verify(QStringLiteral("boom"), a);
+    QVERIFY(app.verification->fonts.empty());
+    QVERIFY(!placed(app.verify_lbl));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("12 símbolo(s) detectados en 3 página(s)"));
+}
+
+void VerifyTest::texts_data()
+{
+    QTest::addColumn<int>("fonts");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("after_clean");
+    QTest::newRow("one") << 1 << 1 << QStringLiteral("1 fuente no dice lo que imprime · 1 carácter")
+                         << QStringLiteral("1 carácter no dice lo que imprime; solo la reparación lo corrige");
+    QTest::newRow("thousands") << 2 << 1234 << QStringLiteral("2 fuentes no dicen lo que imprimen · 1.234 caracteres")
+                               << QStringLiteral("1.234 caracteres no dicen lo que imprimen; solo la reparación los corrige");
+    QTest::newRow("millions") << 12 << 1234567
+                              << QStringLiteral("12 fuentes no dicen lo que imprimen · 1.234.567 caracteres")
+                              << QStringLiteral("1.234.567 caracteres no dicen lo que imprimen; solo la reparación los corrige");
+    QTest::newRow("hundreds") << 3 << 999 << QStringLiteral("3 fuentes no dicen lo que imprimen · 999 caracteres")
+                              << QStringLiteral("999 caracteres no dicen lo que imprimen; solo la reparación los corrige");
+}
+
+void VerifyTest::texts()
+{
+    QFETCH(int, fonts);
+    QFETCH(int, characters);
+    QFETCH(QString, summary);
+    QFETCH(QString, after_clean);
+    Verification v;
+    v.fonts.resize(static_cast<std::size_t>(fonts));
+    v.fonts.front().characters = characters;
+    QCOMPARE(misread_summary_text(v), summary);
+    QCOMPARE(misread_characters_text(characters), after_clean);
+}
+
+QTEST_MAIN(VerifyTest)
+#include "verify_test.moc"
