@@ -5,6 +5,7 @@
 #include "glyph_map.h"
 #include "glyph_review.h"
 #include "glyphs.h"
+#include "misread_plan.h"
 #include "repair.h"
 #include "report.h"
 #include "runner.h"
@@ -140,11 +141,12 @@ Outcome repair_one(const FileTask &task, const Note &note)
     const RepairOptions repair = repair_options(limits_for(options), note);
     const Findings findings = scan_pdf(file, repair.limits).findings;
     RepairPlan plan = plan_for(file, findings, repair, note);
+    plan_misread(plan, verify_for(file, repair.limits, note));
     if (!options.map.empty())
         apply_glyph_edits(plan, map_edits(plan, task.map, options.map));
     const std::string output = repair_output_path(file);
     const RepairReport r = repair_pdf_checked(file, output, plan, repair);
-    return {r.left == 0 ? 0 : 1, repair_line(file, output, r, options.json), false};
+    return {r.left == 0 && r.unread_misread == 0 ? 0 : 1, repair_line(file, output, r, options.json), false};
 }
 
 Outcome glyphs_one(const FileTask &task, const Note &note)

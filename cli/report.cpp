@@ -200,6 +200,8 @@ std::string repair_line(const std::string &file, const std::string &output,
             .number("fonts_changed", report.fonts_changed)
             .number("corrected_beyond_findings", report.corrected_beyond_findings)
             .number("corrected_by_user", report.corrected_by_user)
+            .number("corrected_misread", report.corrected_misread)
+            .number("unread_misread", report.unread_misread)
             .raw("fonts_left", fonts_left_json(report))
             .boolean("recognition_stopped", report.recognition_stopped)
             .str();
@@ -216,6 +218,10 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
     if (report.corrected_by_user > 0)
         line += " (" + number(report.corrected_by_user) + " a mano)";
+    if (report.corrected_misread > 0)
+        line += ", " + number(report.corrected_misread) + " carácter(es) que no decían lo que imprimen, corregidos";
+    if (report.unread_misread > 0)
+        line += ", " + number(report.unread_misread) + " que no decían lo que imprimen, sin leer";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
     if (report.recognition_stopped)

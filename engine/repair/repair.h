@@ -81,9 +81,13 @@ struct FontRepair {
     // Of the codes in beyond, those whose text a person typed for a guessed
     // code (RepairPlan::guessed, glyph_review.h).
     std::set<unsigned> typed;
+    // Of the codes in beyond, those whose text lies (verify.h): their text
+    // replaces the ToUnicode's own, U+FFFD where what they print is not known.
+    // Code -> the CID it selects, which the copy's check knows glyphs by.
+    std::map<unsigned, unsigned> verified;
 
     // Whether the copy rewrites this font's ToUnicode.
-    bool writes() const { return !mapping.empty() || !typed.empty(); }
+    bool writes() const { return !mapping.empty() || !typed.empty() || !verified.empty(); }
 };
 
 // A code of a font with findings that is no finding but whose text is
@@ -163,6 +167,10 @@ struct RepairReport {
     std::vector<int> actual_text_pages_left{};
     bool recognition_stopped = false;  // as the plan says
     int corrected_by_user = 0;  // of those, glyphs of the codes a person typed (FontRepair::typed)
+    // Of those, glyphs of codes whose text lied (FontRepair::verified): now
+    // read as they print, or as unread (U+FFFD) where that is not known.
+    int corrected_misread = 0;
+    int unread_misread = 0;
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan

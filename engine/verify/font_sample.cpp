@@ -130,7 +130,10 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         g.exact = e->second.second;
         g.box = rounded_box(c.box);
         g.pen = PenPosition{op.m[4], op.m[5]};
-        g.word_start = gap || font.num != last_font;
+        // A new line starts a word too: the extraction puts no space there.
+        const bool new_line = !out.glyphs.empty() && (std::fabs(g.pen.y - out.glyphs.back().pen.y) > 1 ||
+                                                      g.pen.x < out.glyphs.back().pen.x);
+        g.word_start = gap || new_line || font.num != last_font;
         out.glyphs.push_back(std::move(g));
         last_op = found;
         last_font = font.num;

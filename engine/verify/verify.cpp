@@ -65,6 +65,18 @@ char32_t single_class(const std::u32string &t)
     return t.size() == 1 ? letter_class(t[0]) : 0;
 }
 
+// A text that a code's evidence can be set against: one character that is
+// no space and no finding (the repair reads those already).
+bool judged_text(const CodeStats &c)
+{
+    return c.consistent && c.text.size() == 1 && c.text[0] != U' ' && !is_garbage_char(c.text[0]);
+}
+
+bool any_garbage(const std::u32string &t)
+{
+    return std::any_of(t.begin(), t.end(), [](char32_t ch) { return is_garbage_char(ch); });
+}
+
 std::string document_lang(fz_context *ctx, pdf_document *doc)
 {
     pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
@@ -94,84 +106,93 @@ struct Judged {
     std::set<unsigned> unknown;  // cids, in a lying font: not known for sure
 };
 
-Judged judge(const FontStats &f, bool shapes_read)
+// A reading of a code's shape that can stand for what it prints.
+bool usable_read(const CodeStats &c)
+{
+    return c.read && c.read->text.size() == 1 && !c.read->isolated && !any_garbage(c.read->text);
+}
+
+// Only the shapes call a font lying: a program's names and cmap can be as
+// wrong as its ToUnicode (a subset whose cmap takes "zero" to the glyph M,
+// under a right ToUnicode), so they only give the spelling of what the
+// shapes read, and the text of codes not read where they agree with the
+// shapes throughout.
+Judged judge(const FontStats &f)
 {
     Judged j;
-    int compared_exact = 0, differ_exact = 0, compared_read = 0, differ_read = 0;
+    int compared = 0, differ = 0, program_agrees = 0, program_contradicts = 0;
     for (const auto &[cid, c] : f.codes) {
-        if (!c.consistent)
+        if (!judged_text(c) || !usable_read(c))
             continue;
-        const char32_t t = single_class(c.text);
-        if (!t)
+        const char32_t r = letter_class(c.read->text[0]);
+        if (!r)
             continue;
-        if (const char32_t e = single_class(c.exact)) {
-            ++compared_exact;
-            differ_exact += e != t;
-        }
-        if (c.read && !c.read->isolated)
-            if (const char32_t r = single_class(c.read->text)) {
-                ++compared_read;
-                differ_read += r != t;
-            }
+        ++compared;
+        differ += r != letter_class(c.text[0]);
+        if (const char32_t e = single_class(c.exact))
+            ++(e == r ? program_agrees : program_contradicts);
     }
-    const auto enough = [](int differ, int compared) {
-        return differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
-    };
-    j.lying = enough(differ_exact, compared_exact) || (shapes_read && enough(differ_read, compared_read));
+    const bool font_lies = differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
+    const bool trust_program = program_agrees >= kMinLyingCodes && program_contradicts == 0;
     for (const auto &[cid, c] : f.codes) {
-        if (!c.consistent || c.text == U" ")
+        if (!judged_text(c))
             continue;
-        const char32_t t = single_class(c.text);
+        const char32_t t = letter_class(c.text[0]);
         const char32_t e = single_class(c.exact);
-        const bool read_single = c.read && c.read->text.size() == 1;
-        const char32_t r = read_single ? letter_class(c.read->text[0]) : 0;
-        if (j.lying) {
-            if (e && t && e != t)
-                j.lies[cid] = {c.exact, PrintedSource::font_program};
-            else if (e && e == t)
-                continue;
-            else if (read_single && !c.read->isolated && c.read->text != c.text && !(r && t && r == t))
-                j.lies[cid] = {c.read->text, PrintedSource::recognised};
-            else if (!(read_single && ((r && r == t) || c.read->text == c.text)))
+        const bool read = usable_read(c);
+        const char32_t r = read ? letter_class(c.read->text[0]) : 0;
+        if (font_lies) {
+            // In a font shown to lie, only what some source confirms stays.
+            if (read) {
+                const bool spelt = trust_program && e == r;
+                const std::u32string &printed = spelt ? c.exact : c.read->text;
+                if (printed != c.text)
+                    j.lies[cid] = {printed, spelt ? PrintedSource::font_program : PrintedSource::recognised};
+            } else if (e && trust_program) {
+                if (c.exact != c.text)
+                    j.lies[cid] = {c.exact, PrintedSource::font_program};
+            } else {
                 j.unknown.insert(cid);
+            }
             continue;
         }
-        if (!t || !r || r == t || c.read->isolated)
+        // In an honest font, one code lies when its shape reads as another
+        // letter surely, or as the program names it.
+        if (!t || !r || r == t)
             continue;
-        if (e && e != t && e == r && c.read->agreeing >= kMinConfirmingVotes)
+        if (e && e == r && c.read->agreeing >= kMinConfirmingVotes)
             j.lies[cid] = {c.exact, PrintedSource::font_program};
-        else if (alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) &&
-                 c.read->agreeing >= kMinSureVotes && c.read->agreeing == c.read->votes && (!e || e == r))
+        else if (!e && alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) &&
+                 c.read->agreeing >= kMinSureVotes && c.read->agreeing == c.read->votes)
             j.lies[cid] = {c.read->text, PrintedSource::recognised};
     }
-    if (!j.lies.empty())
-        j.lying = true;
-    else if (j.lying)
-        j.lying = false, j.unknown.clear();  // nothing it prints is known to differ
+    j.lying = !j.lies.empty();
+    if (!j.lying)
+        j.unknown.clear();  // nothing it prints is known to differ
     return j;
 }
 
-// Whether the program's names settle the font without its shapes.
-bool settled_by_program(const FontStats &f)
+// Whether the program's names settle the font without its shapes: only
+// against a ToUnicode, which says the text apart from how a glyph is
+// chosen. Without one the reader finds the glyph by the very name or cmap
+// entry that gives its text, and a font whose glyphs are not those names'
+// (an old Cyrillic font named as Latin-1) agrees with itself.
+bool settled_by_program(const FontStats &f, const FontFacts &facts)
 {
+    if (!facts.has_to_unicode)
+        return false;
     int compared = 0;
     for (const auto &[cid, c] : f.codes) {
-        const char32_t t = single_class(c.text), e = single_class(c.exact);
-        if (!c.consistent || !t || !e)
+        if (!judged_text(c))
+            continue;
+        const char32_t t = letter_class(c.text[0]), e = single_class(c.exact);
+        if (!e)
             continue;
         if (e != t)
             return false;
         ++compared;
     }
     return compared >= kMinSettlingCodes;
-}
-
-bool lies_by_program(const FontStats &f)
-{
-    FontStats without = f;
-    for (auto &[cid, c] : without.codes)
-        c.read.reset();
-    return judge(without, false).lying;
 }
 
 MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
@@ -190,6 +211,7 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
             continue;
         MisreadCode mc;
         mc.code = c.code;
+        mc.cid = cid;
         mc.text = c.text;
         if (lie != j.lies.end()) {
             mc.printed = lie->second.first;
@@ -202,9 +224,8 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
     std::sort(m.codes.begin(), m.codes.end(), [](const MisreadCode &a, const MisreadCode &b) { return a.code < b.code; });
     m.characters = static_cast<int>(lying_uses * scale + 0.5);
     std::set<std::u32string> seen;
+    std::vector<MisreadPair> with_findings;
     for (const auto &word : f.words) {
-        if (m.sample.size() >= kSamplePairs)
-            break;
         MisreadPair p;
         bool lies = false;
         for (unsigned cid : word) {
@@ -216,14 +237,19 @@ MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
                 lies = true;
             } else if (j.unknown.contains(cid)) {
                 p.printed += U'\uFFFD';
-                lies = true;
             } else {
                 p.printed += c.text;
             }
         }
-        if (lies && seen.insert(p.text).second)
+        if (!lies || !seen.insert(p.text).second)
+            continue;
+        if (any_garbage(p.text))
+            with_findings.push_back(std::move(p));
+        else if (m.sample.size() < kSamplePairs)
             m.sample.push_back(std::move(p));
     }
+    for (std::size_t i = 0; i < with_findings.size() && m.sample.size() < kSamplePairs; ++i)
+        m.sample.push_back(std::move(with_findings[i]));
     return m;
 }
 
@@ -330,7 +356,11 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
         if (f.codes.empty())
             continue;
         ++out.fonts_judged;
-        if (!options.recognise || settled_by_program(f))
+        const FontFacts &ff = facts.at(num);
+        // A font that is not embedded is drawn from the reader's own, glyph
+        // by name: it prints what its names say.
+        const bool drawn_by_name = !ff.embedded && ff.kind != FontFacts::Kind::type3 && !ff.has_to_unicode;
+        if (!options.recognise || drawn_by_name || settled_by_program(f, ff))
             continue;
         std::vector<std::pair<int, unsigned>> by_use;
         for (const auto &[cid, c] : f.codes)
@@ -381,8 +411,9 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
     for (const auto &[num, f] : fonts) {
         if (f.codes.empty())
             continue;
-        const bool shapes = recognised.contains(num) && !out.recognition_stopped;
-        const Judged j = shapes ? judge(f, true) : (lies_by_program(f) ? judge(f, false) : Judged{});
+        if (!recognised.contains(num) || out.recognition_stopped)
+            continue;
+        const Judged j = judge(f);
         if (j.lying)
             out.fonts.push_back(report(f, j, facts.at(num).base_name));
     }

@@ -27,6 +27,7 @@ enum class PrintedSource {
 // or, in a font shown to lie, a code whose printed text is not known.
 struct MisreadCode {
     unsigned code = 0;       // the character code in its font (as FontRepair's mappings take it)
+    unsigned cid = 0;        // the CID it selects; a simple font's code
     std::u32string text;     // what the text layer reads for it
     std::u32string printed;  // what its glyph prints; empty when not known
     PrintedSource source = PrintedSource::none;
