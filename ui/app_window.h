@@ -183,6 +183,8 @@ private:
     void _set_clean_action(void (App::*action)());
     void _start_plan(quint64 load);
     void _start_verify(quint64 load);
+    // The verification's lying codes into the plan, once both are made.
+    void _plan_misread();
     // Rules that match a property see it change.
     void _restyle(QWidget *widget);
     void _update_repair_btn();
@@ -210,6 +212,7 @@ private:
     bool planning_ = false;
     std::shared_ptr<std::atomic<bool>> verify_cancel_;
     bool verifying_ = false;
+    bool misread_planned_ = false;
     std::optional<QString> plan_error_;
     // Counts the plan's changes, so that the preview copies it only when
     // it changed.

@@ -1,5 +1,6 @@
 #include "ui/glyph_model.h"
 
+#include "ui/misread_text.h"
 #include "ui/repair_text.h"
 
 #include <algorithm>
@@ -16,6 +17,37 @@ std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
     if (g.use != GlyphUse::prints || (g.occurrences.empty() && !g.guessed))
         return std::nullopt;
     return glyph_crop(plan, g).area;
+}
+
+// One row for each code of the plan's fonts whose text lies.
+void add_misread(const RepairPlan &plan, const Verification &v, std::vector<GlyphRow> &rows)
+{
+    for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
+        const FontRepair &font = plan.fonts[i];
+        const auto lying = std::find_if(v.fonts.begin(), v.fonts.end(),
+                                        [&](const MisreadFont &m) { return m.font == font.object; });
+        if (lying == v.fonts.end())
+            continue;
+        for (const auto &[code, cid] : font.verified) {
+            const auto c = std::find_if(lying->codes.begin(), lying->codes.end(),
+                                        [&](const MisreadCode &m) { return m.code == code; });
+            GlyphRow r;
+            r.font_object = font.object;
+            r.font_name = QString::fromStdString(font.name);
+            r.misread = true;
+            r.glyph.font = static_cast<int>(i);
+            r.glyph.code = code;
+            r.glyph.pages = static_cast<int>(lying->pages.size());
+            r.glyph.use = GlyphUse::prints;
+            // What the copy writes: the printed text, U+FFFD when it is not known.
+            r.glyph.text = font.beyond.at(code);
+            if (font.typed.contains(code))
+                r.glyph.source = RepairSource::user;
+            r.reads = QStringLiteral("«%1»").arg(visible_text(font.misread.at(code)));
+            r.printed = c == lying->codes.end() ? QStringLiteral("sin saber") : printed_text(*c);
+            rows.push_back(std::move(r));
+        }
+    }
 }
 
 double median(std::vector<double> v)
@@ -48,8 +80,21 @@ void fit_extents(std::vector<GlyphRow> &rows)
             r.extent = std::max({r.area->x1 - r.area->x0, r.area->y1 - r.area->y0, typical[r.font_object]});
 }
 
+// A lying code whose printed text is not known, which the copy writes as unread.
+bool unread(const GlyphRow &r)
+{
+    return r.misread && r.glyph.text == U"\uFFFD";
+}
+
+bool apart(const GlyphRow &r)
+{
+    return r.glyph.guessed || r.misread;
+}
+
 int group_of(const GlyphRow &r)
 {
+    if (r.misread)
+        return 4;
     if (r.glyph.guessed)
         return 3;
     if (!r.glyph.text.empty())
@@ -59,7 +104,7 @@ int group_of(const GlyphRow &r)
 
 } // namespace
 
-void GlyphModel::reset(const RepairPlan &plan)
+void GlyphModel::reset(const RepairPlan &plan, const Verification *verification)
 {
     beginResetModel();
     rows_.clear();
@@ -75,6 +120,8 @@ void GlyphModel::reset(const RepairPlan &plan)
         r.glyph = std::move(g);
         rows_.push_back(std::move(r));
     }
+    if (verification)
+        add_misread(plan, *verification, rows_);
     fit_extents(rows_);
     std::stable_sort(rows_.begin(), rows_.end(), [](const GlyphRow &a, const GlyphRow &b) {
         return std::tuple(group_of(a), -a.glyph.findings) < std::tuple(group_of(b), -b.glyph.findings);
@@ -90,13 +137,15 @@ bool GlyphModel::passes(const GlyphRow &r) const
 {
     switch (filter_) {
     case Filter::all:
-        return !r.glyph.guessed;
+        return !apart(r);
     case Filter::without_text:
-        return !r.glyph.guessed && r.glyph.text.empty();
+        return !apart(r) && r.glyph.text.empty();
     case Filter::recognised:
-        return !r.glyph.guessed && r.planned == RepairSource::recognised;
+        return !apart(r) && r.planned == RepairSource::recognised;
     case Filter::guessed:
         return r.glyph.guessed;
+    case Filter::misread:
+        return r.misread;
     }
     return true;
 }
@@ -123,14 +172,19 @@ void GlyphModel::set_editable(bool editable)
 
 int GlyphModel::glyphs() const
 {
-    return static_cast<int>(rows_.size()) - guessed();
+    return static_cast<int>(rows_.size()) - guessed() - misread();
 }
 
 int GlyphModel::glyphs_without_text() const
 {
     return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) {
-        return !r.glyph.guessed && r.glyph.text.empty();
+        return !apart(r) && r.glyph.text.empty();
     }));
+}
+
+int GlyphModel::misread() const
+{
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) { return r.misread; }));
 }
 
 int GlyphModel::guessed() const
@@ -156,7 +210,7 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
     const GlyphRow &r = row_at(index.row());
     const ReviewGlyph &g = r.glyph;
     if (role == Qt::EditRole && index.column() == kText)
-        return QString::fromStdU32String(r.refused.value_or(g.text));
+        return QString::fromStdU32String(r.refused.value_or(unread(r) ? std::u32string() : g.text));
     if (role == Qt::ToolTipRole) {
         switch (index.column()) {
         case kGlyph:
@@ -167,6 +221,8 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
                 .arg(g.code);
         case kFindings:
         case kPages:
+            if (r.misread)
+                return QStringLiteral("Un código sin hallazgos cuya capa de texto no dice lo que imprime");
             return g.guessed ? QStringLiteral("Un código sin hallazgos, que MuPDF lee como adivina")
                              : QStringLiteral("Ver sus apariciones en la página");
         case kReads:
@@ -192,8 +248,10 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
     case kReads:
         return r.reads;
     case kText:
-        return visible_text(r.refused.value_or(g.text));
+        return visible_text(r.refused.value_or(unread(r) ? std::u32string() : g.text));
     case kWhy:
+        if (!r.refused && r.misread)
+            return misread_reason_text(r.printed, g, r.by_hand);
         if (!r.refused)
             return glyph_reason_text(g, r.by_hand);
         // The plan keeps the glyph's text as it was: said, as the field shows another.
@@ -253,7 +311,7 @@ bool GlyphModel::setData(const QModelIndex &index, const QVariant &value, int ro
             _refuse(index.row(), {}, {});
         return true;
     }
-    std::optional<QString> why = refusal_text(text, r.glyph.guessed);
+    std::optional<QString> why = refusal_text(text, r.glyph.guessed || r.misread);
     if (!why && apply_)
         why = apply_(GlyphEdit{r.font_object, r.glyph.code, text});
     if (why) {

@@ -6,6 +6,7 @@
 
 #include "glyph_review.h"
 #include "render.h"
+#include "verify.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -26,6 +27,10 @@ struct GlyphRow {
     // What the text layer reads for it now: a finding's code ("U+FFFD"),
     // or for a guessed code MuPDF's guess.
     QString reads;
+    // A code whose text lies (FontRepair::verified): no findings, what it
+    // prints and where that is known from, or "sin saber".
+    bool misread = false;
+    QString printed;
     // The last text typed when it was refused, which the field keeps, and why.
     std::optional<std::u32string> refused;
     QString refusal;
@@ -43,9 +48,9 @@ class GlyphModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { kGlyph, kFont, kFindings, kPages, kReads, kText, kWhy, kColumns };
-    // The guessed codes (review_glyphs' option) are rows of their own
-    // filter alone: every other lists the glyphs with findings.
-    enum class Filter { all, without_text, recognised, guessed };
+    // The guessed codes (review_glyphs' option) and the lying ones are rows
+    // of their own filters alone: every other lists the glyphs with findings.
+    enum class Filter { all, without_text, recognised, guessed, misread };
     // Gives the document's plan a person's text; the reason when it cannot.
     using Apply = std::function<std::optional<QString>(const GlyphEdit &)>;
 
@@ -54,7 +59,9 @@ public:
     // Rows without a text come first, those that print before those that do
     // not, each by its number of findings. The order holds until the next
     // reset, edits and filters do not move a row.
-    void reset(const RepairPlan &plan);
+    // The lying codes of the plan's fonts are rows too, described by
+    // verification.
+    void reset(const RepairPlan &plan, const Verification *verification = nullptr);
     // Applied to the rows as they are when it is set.
     void set_filter(Filter filter);
     Filter filter() const { return filter_; }
@@ -67,6 +74,7 @@ public:
     int glyphs() const;
     int glyphs_without_text() const;
     int guessed() const;
+    int misread() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

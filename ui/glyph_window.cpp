@@ -7,6 +7,8 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +28,7 @@ constexpr int kRowHeight = 44;
 bool opens_occurrences(const GlyphModel &model, const QModelIndex &index)
 {
     const int column = index.column();
-    return index.isValid() && !model.row_at(index.row()).glyph.guessed &&
+    return index.isValid() && !model.row_at(index.row()).glyph.guessed && !model.row_at(index.row()).misread &&
            (column == GlyphModel::kGlyph || column == GlyphModel::kFindings || column == GlyphModel::kPages);
 }
 
@@ -80,7 +82,7 @@ void GlyphWindow::_build()
     filter_menu = named(new QComboBox(this), "filter_menu");
     // In GlyphModel::Filter's order.
     filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos"),
-                           QStringLiteral("Adivinados por MuPDF")});
+                           QStringLiteral("Adivinados por MuPDF"), QStringLiteral("No dicen lo que imprimen")});
     filter_menu->setFont(ui_font(13));
     filter_menu->setFixedHeight(28);
     filter_menu->setCursor(Qt::PointingHandCursor);
@@ -135,13 +137,17 @@ void GlyphWindow::_build()
     outer->addWidget(hint_lbl);
 }
 
-void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPlan &plan)
+void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPlan &plan,
+                              const Verification *verification)
 {
     if (load != load_) {
         load_ = load;
         images_->set_document(path);
-        filter_menu->setCurrentIndex(0);
-        model_->reset(plan);
+        // A document whose only wrong text lies opens on its lying codes.
+        const bool only_lies = std::none_of(plan.findings.begin(), plan.findings.end(),
+                                            [](const PlannedFinding &f) { return f.font >= 0; });
+        filter_menu->setCurrentIndex(only_lies && verification ? static_cast<int>(GlyphModel::Filter::misread) : 0);
+        model_->reset(plan, verification);
         glyph_table->scrollToTop();
         setWindowTitle(QStringLiteral("Glifos del documento — %1").arg(QFileInfo(path).fileName()));
     }
@@ -179,8 +185,10 @@ void GlyphWindow::_update_count()
     const int all = model_->glyphs();
     const int without = model_->glyphs_without_text();
     const int guessed = model_->guessed();
+    const int misread = model_->misread();
     count_lbl->setText(QStringLiteral("%1 glifos distintos · %2 sin texto").arg(all).arg(without) +
-                       (guessed > 0 ? QStringLiteral(" · %1 adivinados").arg(guessed) : QString()));
+                       (guessed > 0 ? QStringLiteral(" · %1 adivinados").arg(guessed) : QString()) +
+                       (misread > 0 ? QStringLiteral(" · %1 que no dicen lo que imprimen").arg(misread) : QString()));
 }
 
 bool GlyphWindow::_in_sight(quint64 key) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repair.h"
+#include "verify.h"
 
 #include <QSize>
 #include <QString>
@@ -31,7 +32,8 @@ public:
     // The glyphs of plan, of the document at path. The rows are made once a
     // load, so that the person's texts and the order stay as they were when
     // the window opens again.
-    void show_review(const QString &path, quint64 load, const RepairPlan &plan);
+    void show_review(const QString &path, quint64 load, const RepairPlan &plan,
+                     const Verification *verification = nullptr);
     // Forgets the document and closes.
     void clear();
     // Whether texts can be typed: not while a copy is written, nor after

@@ -2,6 +2,7 @@
 
 #include "ui/repair_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvessa {
@@ -38,6 +39,34 @@ QString misread_characters_text(int characters)
                ? QStringLiteral("1 carácter no dice lo que imprime; solo la reparación lo corrige")
                : QStringLiteral("%1 caracteres no dicen lo que imprimen; solo la reparación los corrige")
                      .arg(grouped_number(characters));
+}
+
+bool corrects_misread(const RepairPlan &plan)
+{
+    return std::any_of(plan.fonts.begin(), plan.fonts.end(), [](const FontRepair &f) { return !f.verified.empty(); });
+}
+
+QString misread_corrected_text(int characters)
+{
+    return characters == 1 ? QStringLiteral("1 carácter que no decía lo que imprime, corregido")
+                           : QStringLiteral("%1 caracteres que no decían lo que imprimen, corregidos")
+                                 .arg(grouped_number(characters));
+}
+
+QString misread_unread_text(int characters)
+{
+    return QStringLiteral("%1 que no decían lo que imprimen, sin leer").arg(grouped_number(characters));
+}
+
+QString misread_reason_text(const QString &printed, const ReviewGlyph &glyph, bool by_hand)
+{
+    if (by_hand && glyph.text.empty())
+        return QStringLiteral("vetado a mano: se lee como hoy");
+    if (glyph.source == RepairSource::user)
+        return QStringLiteral("imprime %1; escrito a mano").arg(printed);
+    if (glyph.text == U"\uFFFD")
+        return QStringLiteral("no se sabe qué imprime: se escribirá sin leer");
+    return QStringLiteral("imprime ") + printed;
 }
 
 QString printed_text(const MisreadCode &code)

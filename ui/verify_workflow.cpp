@@ -70,6 +70,11 @@ void App::_done_verify(const Verification &result, quint64 load)
     verify_lbl->setText(lies ? misread_summary_text(result) : QString());
     verify_lbl->setProperty("role", QStringLiteral("misread"));
     _restyle(verify_lbl);
+    _plan_misread();
+    if (plan) {
+        _show_plan_line();
+        _update_repair_btn();
+    }
     // Without symbols the status line waited for this: now it can say.
     if (findings.empty() && !writing_ && !output_path) {
         if (lies)

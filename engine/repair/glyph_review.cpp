@@ -154,12 +154,16 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         int font;
         const GlyphEdit *edit;
         const GuessedCode *guessed;  // for a guessed code
+        bool verified = false;       // for a code whose text lies (FontRepair::verified)
     };
     std::vector<Checked> checked;
     for (const GlyphEdit &e : edits) {
         const auto font = font_index.find(e.font_object);
         const auto guess = font == font_index.end() ? guessed.end() : guessed.find({font->second, e.code});
-        if (font == font_index.end() || (!findings_of.count({font->second, e.code}) && guess == guessed.end()))
+        const bool finding = font != font_index.end() && findings_of.count({font->second, e.code});
+        const bool lies = font != font_index.end() && !finding && guess == guessed.end() &&
+                          plan.fonts[static_cast<std::size_t>(font->second)].verified.contains(e.code);
+        if (font == font_index.end() || (!finding && guess == guessed.end() && !lies))
             throw Error("el documento no tiene hallazgos en el glifo de " + glyph_label(e));
         switch (refusal_of(e.text)) {
         case TextRefusal::flagged:
@@ -173,10 +177,10 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         case TextRefusal::none:
             break;
         }
-        if (guess != guessed.end() && e.text.size() > 1)
+        if ((guess != guessed.end() || lies) && e.text.size() > 1)
             throw Error("el texto para el glifo de " + glyph_label(e) +
                         ", que no tiene hallazgos, debe ser un solo carácter");
-        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second});
+        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second, lies});
     }
 
     std::set<int> touched;
@@ -184,6 +188,15 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         FontRepair &fr = plan.fonts[static_cast<std::size_t>(c.font)];
         const GlyphEdit &e = *c.edit;
         touched.insert(c.font);
+        if (c.verified) {
+            // An empty text takes the verification's word back: the code
+            // reads as the text layer had it.
+            fr.typed.erase(e.code);
+            fr.beyond[e.code] = e.text.empty() ? fr.misread.at(e.code) : e.text;
+            if (!e.text.empty())
+                fr.typed.insert(e.code);
+            continue;
+        }
         if (c.guessed) {
             fr.beyond.erase(e.code);
             fr.misread.erase(e.code);

@@ -96,9 +96,12 @@ struct GlyphEdit {
 // empty text takes the glyph's text away. A guessed code's text is named
 // beyond the findings (FontRepair::beyond and typed), a correction of what
 // MuPDF read (misread) where it differs; it is one character, as the copy's
-// check of such codes takes them. Throws orvessa::Error, with the plan
-// unchanged, on an edit that names a glyph the plan does not hold, a text
-// that refusal_of refuses, or a guessed code's text of several characters.
+// check of such codes takes them. So is the text of a code whose text lies
+// (FontRepair::verified): it replaces the printed text the verification
+// found, and an empty one makes the code read as its text layer had it.
+// Throws orvessa::Error, with the plan unchanged, on an edit that names a
+// glyph the plan does not hold, a text that refusal_of refuses, or a
+// guessed or lying code's text of several characters.
 void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits);
 
 } // namespace orvessa

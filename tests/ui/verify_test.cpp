@@ -5,7 +5,13 @@
 #include "ui_fixture.h"
 
 #include "font_fixtures.h"
+#include "ui/glyph_model.h"
+#include "ui/glyph_window.h"
 #include "ui/misread_text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +47,7 @@ class VerifyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lying_font_without_symbols();
+    void review_corrects_and_vetoes();
     void honest_fonts_say_nothing();
     void clean_says_what_still_lies();
     void next_load_stops_it();
@@ -73,6 +80,54 @@ void VerifyTest::lying_font_without_symbols()
     QCOMPARE(app.status_icon_lbl->text(), QStringLiteral("⚠️"));
     QCOMPARE(app.status_lbl->text(), QStringLiteral("Sin símbolos corruptos, pero ") + summary);
     QVERIFY(!app.clean_btn->isEnabled());
+}
+
+// The lying codes in the review, each beside what it prints; one corrected,
+// one vetoed, and the copy reads the rest as the page prints them.
+void VerifyTest::review_corrects_and_vetoes()
+{
+    testing::TempDir dir;
+    App app;
+    app._on_drop(write_lying(dir, "miente.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running() && !app.verifying(), 30000);
+    QVERIFY(app.plan && app.repair_btn->isEnabled());
+    QVERIFY(placed(app.review_btn) && !placed(app.plan_lbl));
+    app.review_btn->click();
+    GlyphWindow &w = *app.glyph_window;
+    GlyphModel &m = *w.model();
+    QCOMPARE(w.filter_menu->currentText(), QStringLiteral("No dicen lo que imprimen"));
+    QVERIFY(m.rowCount() > 5);
+    QCOMPARE(m.rowCount(), m.misread());
+    int h = -1, e = -1;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex reads = m.index(r, GlyphModel::kReads), text = m.index(r, GlyphModel::kText);
+        if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«i»"))
+            h = r;
+        if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«f»"))
+            e = r;
+    }
+    QVERIFY(h >= 0 && e >= 0);
+    const auto why = [&](int r) { return m.data(m.index(r, GlyphModel::kWhy), Qt::DisplayRole).toString(); };
+    QCOMPARE(m.data(m.index(h, GlyphModel::kText), Qt::DisplayRole).toString(), QStringLiteral("h"));
+    QCOMPARE(why(h), QStringLiteral("imprime «h» (programa de la fuente)"));
+    QVERIFY(m.flags(m.index(h, GlyphModel::kText)) & Qt::ItemIsEditable);
+    // Each code stands for every use of it: one character.
+    QVERIFY(!m.setData(m.index(h, GlyphModel::kText), QStringLiteral("hh"), Qt::EditRole));
+    QCOMPARE(why(h), QStringLiteral("Rechazado: un código sin hallazgos toma un solo carácter; sigue «h»"));
+    QVERIFY(m.setData(m.index(h, GlyphModel::kText), QStringLiteral("H"), Qt::EditRole));
+    QCOMPARE(why(h), QStringLiteral("imprime «h» (programa de la fuente); escrito a mano"));
+    QVERIFY(m.setData(m.index(e, GlyphModel::kText), QString(), Qt::EditRole));
+    QCOMPARE(why(e), QStringLiteral("vetado a mano: se lee como hoy"));
+
+    app.repair_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 30000);
+    QVERIFY2(app.status_lbl->text().startsWith(QStringLiteral("Texto corregido  →  miente_fixed.pdf  ·  ")),
+             qPrintable(app.status_lbl->text()));
+    const QString copy = document_text(app.output_path->toStdString());
+    // h as typed, e as the text layer had it, every other letter as printed.
+    QVERIFY2(copy.startsWith(QStringLiteral("THf")) && copy.contains(QStringLiteral("inspfction")) &&
+                 copy.contains(QStringLiteral("window")),
+             qPrintable(copy));
 }
 
 void VerifyTest::honest_fonts_say_nothing()

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace orvessa {
@@ -352,4 +353,35 @@ TEST(GlyphReview, ARefusedEditLeavesThePlanAsItWas)
 }
 
 } // namespace
+// A code whose text lies (FontRepair::verified, from the verification):
+// a person's letter replaces the printed one, an empty text takes the
+// verification's word back, and more than one letter is refused.
+TEST(GlyphReview, LyingCodesAreCorrectedOrVetoed)
+{
+    RepairPlan plan;
+    FontRepair font;
+    font.object = 12;
+    font.beyond = {{48, U"M"}, {49, U"\uFFFD"}};
+    font.misread = {{48, U"0"}, {49, U"R"}};
+    font.verified = {{48, 7}, {49, 8}};
+    plan.fonts.push_back(font);
+
+    apply_glyph_edits(plan, {{12, 48, U"N"}, {12, 49, U"o"}});
+    EXPECT_EQ(plan.fonts[0].beyond.at(48), U"N");
+    EXPECT_EQ(plan.fonts[0].beyond.at(49), U"o");
+    EXPECT_EQ(plan.fonts[0].typed, (std::set<unsigned>{48, 49}));
+    EXPECT_EQ(plan.fonts[0].verified.size(), 2u);
+
+    apply_glyph_edits(plan, {{12, 48, U""}});
+    EXPECT_EQ(plan.fonts[0].beyond.at(48), U"0");
+    EXPECT_EQ(plan.fonts[0].typed, (std::set<unsigned>{49}));
+    EXPECT_TRUE(plan.fonts[0].writes());
+
+    const RepairPlan before = plan;
+    EXPECT_THROW(apply_glyph_edits(plan, {{12, 49, U"rn"}}), Error);
+    EXPECT_THROW(apply_glyph_edits(plan, {{12, 50, U"a"}}), Error);
+    EXPECT_EQ(plan.fonts[0].beyond, before.fonts[0].beyond);
+    EXPECT_EQ(plan.fonts[0].typed, before.fonts[0].typed);
+}
+
 } // namespace orvessa
