@@ -3,6 +3,7 @@
 
 #include "ui/finding_preview.h"
 
+#include "misread_places.h"
 #include "render.h"
 #include "ui/finding_text.h"
 #include "ui/page_image.h"
@@ -258,6 +259,8 @@ void FindingPreview::clear()
     marked_.reset();
     image_ = QImage();
     image_page_ = 0;
+    misread_.clear();
+    verification_.reset();
     hide();
 }
 
@@ -275,6 +278,18 @@ void FindingPreview::set_plan(quint64 load, const RepairPlan &plan, int revision
     // The marks follow the ink the plan knows and the texts it gives.
     if (image_page_ != 0 && index_ >= 0)
         _mark_page();
+}
+
+void FindingPreview::set_verification(quint64 load, const Verification &verification)
+{
+    if (load != load_ || verification_)
+        return;
+    if (verification.fonts.empty())
+        return;
+    verification_ = verification;
+    // The page shown or being drawn is drawn again, its lying glyphs found with it.
+    if (const int page = pending_page_ ? pending_page_ : image_page_; page > 0)
+        _request_render(page);
 }
 
 void FindingPreview::set_plan_error(quint64 load, const QString &msg)
@@ -375,26 +390,32 @@ void FindingPreview::_request_render(int page)
     _show_message(QStringLiteral("Cargando la página %1…").arg(page));
     worker::start(
         this, render_cancel_,
-        [path = QFile::encodeName(path_).toStdString(), page](const std::atomic<bool> *cancel) {
-            return worker::guarded<QImage>([&] {
+        [path = QFile::encodeName(path_).toStdString(), page, verification = verification_](
+            const std::atomic<bool> *cancel) {
+            return worker::guarded<Rendered>([&] {
                 Limits limits;
                 limits.cancel = cancel;
-                return to_qimage(render_page(path, page, kZoom, limits));
+                Rendered r{to_qimage(render_page(path, page, kZoom, limits)), {}};
+                if (verification)
+                    for (const MisreadPlace &m : misread_places(path, page, *verification, limits))
+                        r.misread.push_back(m.box);
+                return r;
             });
         },
-        [id, page](FindingPreview &preview, const Outcome<QImage> &outcome) {
+        [id, page](FindingPreview &preview, const Outcome<Rendered> &outcome) {
             preview._done_render(id, page, outcome);
         });
 }
 
-void FindingPreview::_done_render(quint64 id, int page, const Outcome<QImage> &outcome)
+void FindingPreview::_done_render(quint64 id, int page, const Outcome<Rendered> &outcome)
 {
     if (id != render_id_)
         return;
     pending_page_ = 0;
     render_cancel_.reset();
-    if (const auto *image = std::get_if<QImage>(&outcome)) {
-        image_ = *image;
+    if (const auto *rendered = std::get_if<Rendered>(&outcome)) {
+        image_ = rendered->image;
+        misread_ = rendered->misread;
         marked_.reset();
         image_page_ = page;
         _update_page_view();
@@ -428,6 +449,8 @@ void FindingPreview::_mark_page()
         return page_view_->set_stressed(stressed_rect());
     marked_ = marking;
     marks_ = page_marks(findings_, plan_ ? &*plan_ : nullptr, image_page_, kZoom);
+    for (const Box &b : misread_)
+        marks_.misread.push_back(pixel_rect(b));
     page_view_->set_page(image_, marks_, stressed_rect());
 }
 

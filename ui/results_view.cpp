@@ -169,6 +169,8 @@ void App::_hand_plan_to_preview()
         preview->set_plan(load_id_, *plan, plan_revision_);
     else if (plan_error_)
         preview->set_plan_error(load_id_, *plan_error_);
+    if (verification)
+        preview->set_verification(load_id_, *verification);
 }
 
 } // namespace orvessa

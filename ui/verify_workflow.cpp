@@ -3,6 +3,7 @@
 
 #include "ui/app_window.h"
 
+#include "ui/finding_preview.h"
 #include "ui/misread_text.h"
 #include "ui/workflow_util.h"
 
@@ -71,6 +72,8 @@ void App::_done_verify(const Verification &result, quint64 load)
     verify_lbl->setProperty("role", QStringLiteral("misread"));
     _restyle(verify_lbl);
     _plan_misread();
+    if (preview)
+        preview->set_verification(load, result);
     if (plan) {
         _show_plan_line();
         _update_repair_btn();

@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include "font_fixtures.h"
+#include "ui/finding_preview.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
 #include "ui/misread_text.h"
@@ -152,6 +153,22 @@ void VerifyTest::clean_says_what_still_lies()
     // The symbols' line stays; the fonts are said under the cards.
     QVERIFY(app.status_lbl->text().endsWith(QStringLiteral(" detectados en 1 página(s)")));
     QVERIFY(placed(app.verify_lbl));
+    // The preview marks the lying glyphs in their own colour, apart from the findings.
+    app._show_preview(0);
+    QTRY_VERIFY_WITH_TIMEOUT(app.preview->image_page() == 1 && !app.preview->page_marks_shown().misread.empty(), 20000);
+    const PageMarks &marks = app.preview->page_marks_shown();
+    QVERIFY2(marks.misread.size() > kText.size() / 2, qPrintable(QString::number(marks.misread.size())));
+    for (const PageMark &f : marks.marks)
+        for (const QRectF &r : marks.misread)
+            QVERIFY(!f.rect.intersects(r.adjusted(1, 1, -1, -1)));
+    const QRectF first = marks.misread.front();
+    const QColor under = app.preview->findChild<QWidget *>(QStringLiteral("preview_page"))
+                             ->grab(first.toAlignedRect().adjusted(0, 0, 0, 3))
+                             .toImage()
+                             .pixelColor(static_cast<int>(first.width() / 2), static_cast<int>(first.height()) + 2);
+    QVERIFY2(under.red() > 180 && under.green() > 100 && under.green() < 180 && under.blue() < 80,
+             qPrintable(under.name()));
+    app.preview->close();
     app.clean_btn->click();
     QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 20000);
     const int lying = app.verification->misread_characters();
