@@ -4,6 +4,7 @@
 #include "glyph_review.h"
 #include "repair.h"
 #include "scan.h"
+#include "misread_places.h"
 #include "verify.h"
 #include "ui/placement.h"
 #include "ui/worker.h"
@@ -27,6 +28,12 @@ class QProgressBar;
 class QPushButton;
 
 namespace orvessa {
+
+// A verification, and where each of its lying codes can be seen.
+struct VerifiedFonts {
+    Verification verification;
+    FirstPlaces places;
+};
 
 class DropZone;
 class FindingPreview;
@@ -55,6 +62,7 @@ public:
     std::optional<RepairPlan> plan;
     // Which fonts' text is not what they print, once verified.
     std::optional<Verification> verification;
+    FirstPlaces misread_places;
     std::optional<QString> output_path;
 
     QComboBox *appearance_menu = nullptr;
@@ -117,7 +125,7 @@ public:
     static Outcome<RepairPlan> _run_plan(const std::string &path, const Findings &findings,
                                          const std::atomic<bool> *cancel = nullptr,
                                          std::function<void(const RepairProgress &)> progress = {});
-    static Outcome<Verification> _run_verify(const std::string &path, const std::atomic<bool> *cancel = nullptr,
+    static Outcome<VerifiedFonts> _run_verify(const std::string &path, const std::atomic<bool> *cancel = nullptr,
                                              std::function<void(const VerifyProgress &)> progress = {});
     static Outcome<RepairReport> _run_repair(const std::string &in, const std::string &out,
                                              const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr,
@@ -133,7 +141,7 @@ public:
     void _fail_plan(const QString &msg, quint64 load);
     void _done_repair(const RepairReport &report, const QString &out, quint64 load);
     void _verify_progress(const VerifyProgress &progress, quint64 load);
-    void _done_verify(const Verification &result, quint64 load);
+    void _done_verify(const Verification &result, quint64 load, const FirstPlaces &places = {});
     void _fail_verify(const QString &msg, quint64 load);
     void _show_error(const QString &msg, quint64 load);
     void _open_output();

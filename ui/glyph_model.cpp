@@ -20,7 +20,7 @@ std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
 }
 
 // One row for each code of the plan's fonts whose text lies.
-void add_misread(const RepairPlan &plan, const Verification &v, std::vector<GlyphRow> &rows)
+void add_misread(const RepairPlan &plan, const Verification &v, const FirstPlaces *places, std::vector<GlyphRow> &rows)
 {
     for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
         const FontRepair &font = plan.fonts[i];
@@ -45,6 +45,9 @@ void add_misread(const RepairPlan &plan, const Verification &v, std::vector<Glyp
                 r.glyph.source = RepairSource::user;
             r.reads = QStringLiteral("«%1»").arg(visible_text(font.misread.at(code)));
             r.printed = c == lying->codes.end() ? QStringLiteral("sin saber") : printed_text(*c);
+            if (places)
+                if (const auto at = places->find({font.object, code}); at != places->end())
+                    r.area = glyph_crop(GlyphPlace{at->second.page, at->second.box, std::nullopt}).area;
             rows.push_back(std::move(r));
         }
     }
@@ -104,7 +107,7 @@ int group_of(const GlyphRow &r)
 
 } // namespace
 
-void GlyphModel::reset(const RepairPlan &plan, const Verification *verification)
+void GlyphModel::reset(const RepairPlan &plan, const Verification *verification, const FirstPlaces *places)
 {
     beginResetModel();
     rows_.clear();
@@ -121,7 +124,7 @@ void GlyphModel::reset(const RepairPlan &plan, const Verification *verification)
         rows_.push_back(std::move(r));
     }
     if (verification)
-        add_misread(plan, *verification, rows_);
+        add_misread(plan, *verification, places, rows_);
     fit_extents(rows_);
     std::stable_sort(rows_.begin(), rows_.end(), [](const GlyphRow &a, const GlyphRow &b) {
         return std::tuple(group_of(a), -a.glyph.findings) < std::tuple(group_of(b), -b.glyph.findings);

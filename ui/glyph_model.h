@@ -6,6 +6,7 @@
 
 #include "glyph_review.h"
 #include "render.h"
+#include "misread_places.h"
 #include "verify.h"
 
 #include <QAbstractTableModel>
@@ -60,8 +61,9 @@ public:
     // not, each by its number of findings. The order holds until the next
     // reset, edits and filters do not move a row.
     // The lying codes of the plan's fonts are rows too, described by
-    // verification.
-    void reset(const RepairPlan &plan, const Verification *verification = nullptr);
+    // verification, their images from places.
+    void reset(const RepairPlan &plan, const Verification *verification = nullptr,
+               const FirstPlaces *places = nullptr);
     // Applied to the rows as they are when it is set.
     void set_filter(Filter filter);
     Filter filter() const { return filter_; }

@@ -138,7 +138,7 @@ void GlyphWindow::_build()
 }
 
 void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPlan &plan,
-                              const Verification *verification)
+                              const Verification *verification, const FirstPlaces *places)
 {
     if (load != load_) {
         load_ = load;
@@ -147,7 +147,7 @@ void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPla
         const bool only_lies = std::none_of(plan.findings.begin(), plan.findings.end(),
                                             [](const PlannedFinding &f) { return f.font >= 0; });
         filter_menu->setCurrentIndex(only_lies && verification ? static_cast<int>(GlyphModel::Filter::misread) : 0);
-        model_->reset(plan, verification);
+        model_->reset(plan, verification, places);
         glyph_table->scrollToTop();
         setWindowTitle(QStringLiteral("Glifos del documento — %1").arg(QFileInfo(path).fileName()));
     }

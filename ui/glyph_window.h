@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repair.h"
+#include "misread_places.h"
 #include "verify.h"
 
 #include <QSize>
@@ -33,7 +34,7 @@ public:
     // load, so that the person's texts and the order stay as they were when
     // the window opens again.
     void show_review(const QString &path, quint64 load, const RepairPlan &plan,
-                     const Verification *verification = nullptr);
+                     const Verification *verification = nullptr, const FirstPlaces *places = nullptr);
     // Forgets the document and closes.
     void clear();
     // Whether texts can be typed: not while a copy is written, nor after

@@ -165,7 +165,7 @@ void App::do_review()
         connect(glyph_window, &GlyphWindow::occurrences_clicked, this,
                 [this](int row) { _show_occurrences(glyph_window->model()->row_at(row).glyph.occurrences); });
     }
-    glyph_window->show_review(*pdf_path, load_id_, *plan, verification ? &*verification : nullptr);
+    glyph_window->show_review(*pdf_path, load_id_, *plan, verification ? &*verification : nullptr, &misread_places);
     _keep_review_apart();
     _update_repair_btn();
 }

@@ -32,24 +32,29 @@ void App::_start_verify(quint64 load)
             const std::atomic<bool> *cancel) {
             return _run_verify(path, cancel, progress);
         },
-        [load, cancel = verify_cancel_](App &app, const Outcome<Verification> &outcome) {
+        [load, cancel = verify_cancel_](App &app, const Outcome<VerifiedFonts> &outcome) {
             // One replaced by another of the same load ends cancelled.
             if (cancel->load())
                 return;
-            if (const auto *result = std::get_if<Verification>(&outcome))
-                app._done_verify(*result, load);
+            if (const auto *result = std::get_if<VerifiedFonts>(&outcome))
+                app._done_verify(result->verification, load, result->places);
             else
                 app._fail_verify(QString::fromStdString(std::get<std::string>(outcome)), load);
         });
 }
 
-Outcome<Verification> App::_run_verify(const std::string &path, const std::atomic<bool> *cancel,
-                                       std::function<void(const VerifyProgress &)> progress)
+Outcome<VerifiedFonts> App::_run_verify(const std::string &path, const std::atomic<bool> *cancel,
+                                        std::function<void(const VerifyProgress &)> progress)
 {
     VerifyOptions options;
     options.limits = limits_with(cancel);
     options.progress = std::move(progress);
-    return worker::guarded<Verification>([&] { return verify_text(path, options); });
+    return worker::guarded<VerifiedFonts>([&] {
+        VerifiedFonts out{verify_text(path, options), {}};
+        // Where the review shows each lying glyph from.
+        out.places = first_places(path, out.verification, 3, options.limits);
+        return out;
+    });
 }
 
 void App::_verify_progress(const VerifyProgress &p, quint64 load)
@@ -59,13 +64,14 @@ void App::_verify_progress(const VerifyProgress &p, quint64 load)
     verify_lbl->setText(misread_progress_text(p));
 }
 
-void App::_done_verify(const Verification &result, quint64 load)
+void App::_done_verify(const Verification &result, quint64 load, const FirstPlaces &places)
 {
     if (load != load_id_)
         return;
     verifying_ = false;
     verify_cancel_.reset();
     verification = result;
+    misread_places = places;
     const bool lies = !result.fonts.empty();
     verify_lbl->setVisible(lies);
     verify_lbl->setText(lies ? misread_summary_text(result) : QString());

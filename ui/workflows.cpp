@@ -109,6 +109,7 @@ void App::_load_pdf(const QString &path)
     // So is the verification of its fonts.
     verifying_ = false;
     verification.reset();
+    misread_places.clear();
     misread_planned_ = false;
     if (verify_cancel_)
         verify_cancel_->store(true);

@@ -94,9 +94,13 @@ GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph)
 
 GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph)
 {
+    return glyph_crop(place_of(plan, glyph));
+}
+
+GlyphCrop glyph_crop(const GlyphPlace &at)
+{
     constexpr double kAbove = 0.12;  // of the line's height, above and below
     constexpr double kBeside = 0.02;
-    const GlyphPlace at = place_of(plan, glyph);
     const Box &b = at.ink.value_or(at.box);
     const double line = std::max(at.box.y1 - at.box.y0, 1.0);
     const double pad = std::max(kAbove * line, 0.5);

@@ -69,6 +69,8 @@ struct GlyphCrop {
 };
 
 GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph);
+// The same at a place found otherwise (a code that is no finding).
+GlyphCrop glyph_crop(const GlyphPlace &at);
 
 // The longest text a person may give one glyph, in characters (a ligature
 // of several letters, an abbreviation).
