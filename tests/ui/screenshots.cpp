@@ -9,7 +9,6 @@
 // field, and stays until the windows are closed: to look at a real file on
 // a screen.
 
-#include "font_fixtures.h"
 #include "pdf_writer.h"
 #include "repair_fixture.h"
 #include "ui/app_window.h"
@@ -146,23 +145,15 @@ int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, b
     return QApplication::exec();
 }
 
-// A notice whose font's map names each character one further on ("Jogpsnf"
-// for "Informe"); with flagged, those letters read as private use too.
+// A notice whose font lies ("Jogpsnf" for "Informe"), with flagged letters
+// that read as private use too.
 std::string write_lying(const std::string &dir, const std::string &name, const std::u32string &flagged)
 {
-    const std::u32string text = U"Informe de la inspección del edificio. Las ventanas estaban cerradas y las "
-                                U"puertas con llave; el tejado, sin goteras. Revisión siguiente en marzo.";
-    testing::FontFixtureOptions o;
-    o.pages = {{text}};
-    o.size = 13;
-    o.keep_cmap = true;
-    o.shifted_readable = true;
-    for (char32_t c : text)
-        if (flagged.find(c) == std::u32string::npos && o.readable.find(c) == std::u32string::npos)
-            o.readable.push_back(c);
-    o.private_use = !flagged.empty();
     const std::string path = dir + "/" + name;
-    testing::write_file(path, testing::make_font_fixture(o).bytes);
+    uitest::write_lying(path,
+                        U"Informe de la inspección del edificio. Las ventanas estaban cerradas y las puertas con "
+                        U"llave; el tejado, sin goteras. Revisión siguiente en marzo.",
+                        flagged, 13);
     return path;
 }
 

@@ -4,7 +4,7 @@
 
 #include "ui_fixture.h"
 
-#include "font_fixtures.h"
+#include "repair_fixture.h"
 #include "ui/finding_preview.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
@@ -25,20 +25,10 @@ namespace {
 
 const std::u32string kText = U"The inspection of the rooms found every window closed and the doors locked";
 
-// Prints kText; its ToUnicode names each character one further on ("Uif!"
-// for "The "), and the letters of `flagged` read as private use.
 QString write_lying(const testing::TempDir &dir, const std::string &name, const std::u32string &flagged = {})
 {
-    testing::FontFixtureOptions o;
-    o.pages = {{kText}};
-    o.keep_cmap = true;
-    o.shifted_readable = true;
-    for (char32_t c : kText)
-        if (flagged.find(c) == std::u32string::npos && o.readable.find(c) == std::u32string::npos)
-            o.readable.push_back(c);
-    o.private_use = !flagged.empty();
     const std::string path = dir.file(name);
-    testing::write_file(path, testing::make_font_fixture(o).bytes);
+    uitest::write_lying(path, kText, flagged);
     return QString::fromStdString(path);
 }
 
