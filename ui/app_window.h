@@ -48,6 +48,9 @@ public:
     // Whether the platform delivers file drops. Start-up decides it before
     // the window is made; without it the window has no drop target.
     static inline bool _DND = QT_CONFIG(draganddrop);
+    // Whether every scan is followed by the verification of its fonts; the
+    // tests of what the verification does not touch may go without it.
+    static inline bool _VERIFY = true;
 
     // While the appearance is "System" the window follows scheme, or the
     // desktop's portal on the session bus when none is given; App owns it.

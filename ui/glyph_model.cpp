@@ -114,6 +114,9 @@ void GlyphModel::reset(const RepairPlan &plan, const Verification *verification,
     for (ReviewGlyph &g : review_glyphs(plan, {.guessed = true})) {
         GlyphRow r;
         const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
+        // A guessed code found lying is a row of the lying codes.
+        if (g.guessed && verification && font.verified.contains(g.code))
+            continue;
         r.font_object = font.object;
         r.font_name = QString::fromStdString(font.name);
         r.planned = g.source;

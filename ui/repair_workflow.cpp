@@ -105,13 +105,6 @@ void App::_plan_misread()
     plan_misread(*plan, *verification);
     misread_planned_ = true;
     ++plan_revision_;
-    // A review opened before holds the plan without them: it is made anew.
-    if (glyph_window && glyph_window->load() == load_id_) {
-        const bool shown = glyph_window->isVisible();
-        glyph_window->clear();
-        if (shown)
-            do_review();
-    }
 }
 
 void App::_show_plan_line()
@@ -122,10 +115,11 @@ void App::_show_plan_line()
     plan_lbl->setText(plan_summary_text(*plan));
     plan_lbl->setVisible(!plan->findings.empty());
     // Glyphs found in a font, and lying codes, are the ones a text can be
-    // typed for.
-    review_btn->setVisible(std::any_of(plan->findings.begin(), plan->findings.end(),
-                                       [](const PlannedFinding &f) { return f.font >= 0; }) ||
-                           corrects_misread(*plan));
+    // typed for; the review waits for the verification, so that its rows
+    // are made once, the lying codes among them.
+    review_btn->setVisible(!verifying_ && (std::any_of(plan->findings.begin(), plan->findings.end(),
+                                                       [](const PlannedFinding &f) { return f.font >= 0; }) ||
+                                           corrects_misread(*plan)));
     if (preview)
         preview->set_plan(load_id_, *plan, plan_revision_);
 }

@@ -103,6 +103,8 @@ void App::_fail_verify(const QString &msg, quint64 load)
     verify_lbl->setProperty("role", QStringLiteral("meta"));
     _restyle(verify_lbl);
     verify_lbl->show();
+    if (plan)
+        _show_plan_line();
     if (findings.empty() && !writing_ && !output_path)
         _set_status(kWarning, QStringLiteral("Sin símbolos corruptos; no se pueden comprobar las fuentes"));
 }

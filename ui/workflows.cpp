@@ -183,7 +183,7 @@ void App::_done_analysis(const Findings &result, quint64 load)
     _show_results(summary);
     // Every scan's fonts are verified; findings handed over without a file
     // (as tests do) have none to verify.
-    if (pdf_path)
+    if (pdf_path && _VERIFY)
         _start_verify(load);
     if (findings.empty()) {
         // Clean of symbols, but its text may still lie: said once verified.

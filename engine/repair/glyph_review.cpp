@@ -165,7 +165,8 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         const auto font = font_index.find(e.font_object);
         const auto guess = font == font_index.end() ? guessed.end() : guessed.find({font->second, e.code});
         const bool finding = font != font_index.end() && findings_of.count({font->second, e.code});
-        const bool lies = font != font_index.end() && !finding && guess == guessed.end() &&
+        // A guessed code that the verification found lying is a lying code.
+        const bool lies = font != font_index.end() && !finding &&
                           plan.fonts[static_cast<std::size_t>(font->second)].verified.contains(e.code);
         if (font == font_index.end() || (!finding && guess == guessed.end() && !lies))
             throw Error("el documento no tiene hallazgos en el glifo de " + glyph_label(e));
@@ -184,7 +185,7 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         if ((guess != guessed.end() || lies) && e.text.size() > 1)
             throw Error("el texto para el glifo de " + glyph_label(e) +
                         ", que no tiene hallazgos, debe ser un solo carácter");
-        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second, lies});
+        checked.push_back({font->second, &e, guess == guessed.end() || lies ? nullptr : guess->second, lies});
     }
 
     std::set<int> touched;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
@@ -94,7 +95,8 @@ struct Opened {
 Opened open_review(App &app, const QString &path)
 {
     app._on_drop(path);
-    if (!QTest::qWaitFor([&] { return app.plan.has_value(); }, 10000))
+    // The review waits for the verification of the fonts too.
+    if (!QTest::qWaitFor([&] { return app.plan.has_value() && !app.verifying(); }, 30000))
         return {};
     app.review_btn->click();
     Opened o{app.glyph_window};
@@ -127,7 +129,7 @@ void GlyphTest::review_lists_each_glyph()
     App app;
     app._on_drop(write_glyphs(dir));
     QVERIFY(!placed(app.review_btn));
-    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value() && !app.verifying(), 30000);
     QCOMPARE(app.plan_lbl->text(), QStringLiteral("3 se ven impresos · 3 reparables"));
     QVERIFY(placed(app.review_btn));
     QCOMPARE(app.review_btn->text(), QStringLiteral("Revisar glifos"));
@@ -191,7 +193,8 @@ void GlyphTest::review_lists_each_glyph()
     // review of the old one goes.
     app._done_analysis(app.findings, app.load_id());
     QVERIFY(!w->isVisible() && !placed(app.review_btn));
-    QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.planning() && !app.verifying(), 30000);
+    QVERIFY(placed(app.review_btn));
     app.review_btn->click();
     QCOMPARE(w->model()->rowCount(), 3);
 
@@ -488,9 +491,14 @@ void GlyphTest::guessed_codes_under_their_own_filter()
     o.pages = {{U"Dos palabras cortas"}};
     const std::string path = dir.file("adivinados.pdf");
     testing::write_file(path, testing::make_font_fixture(o).bytes);
+    // The verification finds this font lying, and its lying codes take the
+    // guessed codes' place: the guesses alone here.
+    App::_VERIFY = false;
+    const auto restore = qScopeGuard([] { App::_VERIFY = true; });
     App app;
     app._on_drop(QString::fromStdString(path));
-    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value() && !app.verifying(), 30000);
+    QVERIFY(placed(app.review_btn));
     app.review_btn->click();
     GlyphWindow &w = *app.glyph_window;
     GlyphModel &m = *w.model();
