@@ -10,6 +10,7 @@
 #include "reference.h"
 #include "repair.h"
 #include "scan.h"
+#include "verify.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,22 @@ void run_ratios(const Options &opt)
     const Paired scan = interleaved(opt.runs, [&] { reference_scan(doc); }, [&] { scan_pdf(doc); });
     print_row({"scan wall time / one-thread extraction (1500 pages)", ms(scan.ours), ms(scan.ref),
                fixed(scan.ratio, 2), "≤ 0.55", scan.ratio <= 0.55});
+
+    // The verification samples each font, not each page: on a clean book it
+    // adds little to the scan it follows.
+    const std::string book = opt.folder + "/book-1500.pdf";
+    write_document(book, kPages, 0);
+    Verification v;
+    const Paired verify = interleaved(
+        opt.runs, [&] { scan_pdf(book); },
+        [&] {
+            scan_pdf(book);
+            v = verify_text(book);
+        });
+    print_row({"scan --verify wall time / scan (a clean 1500-page book)", ms(verify.ours), ms(verify.ref),
+               fixed(verify.ratio, 2), "≤ 1.3", verify.ratio <= 1.3});
+    if (!v.fonts.empty() || v.fonts_judged == 0)
+        throw std::runtime_error("the verification of the clean book found a lying font, or judged none");
 
     const std::string ref_out = opt.folder + "/ref-clean.pdf";
     const std::string our_out = opt.folder + "/doc-1500_clean.pdf";

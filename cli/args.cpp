@@ -10,7 +10,7 @@
 namespace orvessa::cli {
 
 const char *const kUsage =
-    "Uso: orvessa-cli scan   [--json] [--plan] [--jobs N] [--timeout S] [--] RUTA...\n"
+    "Uso: orvessa-cli scan   [--json] [--plan] [--verify] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli clean  [--json] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli repair [--json] [--map ARCHIVO] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli glyphs [--json] [--guessed] [--images CARPETA] [--jobs N] [--timeout S] [--] RUTA...\n";
@@ -28,6 +28,9 @@ const char *const kHelp =
     "  --json           un objeto JSON por archivo (por glifo con glyphs) y línea\n"
     "  --plan           (scan) el texto que la reparación daría a cada símbolo;\n"
     "                   tarda más, sobre todo si hay que reconocer glifos\n"
+    "  --verify         (scan) también las fuentes cuyo texto no es lo que imprimen\n"
+    "                   sus glifos (\"0RGHO\" por \"Model\"), por muestras de cada\n"
+    "                   fuente leídas por su forma\n"
     "  --map ARCHIVO    (repair) líneas de glyphs --json: su \"text\" sustituye al\n"
     "                   del plan para esa fuente y ese código; vacío, deja el glifo\n"
     "                   sin reparar\n"
@@ -40,13 +43,14 @@ const char *const kHelp =
     "                   CARPETA/NOMBRE_DEL_ARCHIVO/\n"
     "  --jobs N         archivos procesados a la vez (por omisión, uno por núcleo)\n"
     "  --timeout S      segundos como mucho por archivo (por omisión 60, y 180 para\n"
-    "                   repair, glyphs y scan --plan; 0: sin límite)\n"
+    "                   repair, glyphs, scan --plan y scan --verify; 0: sin límite)\n"
     "  --               fin de las opciones\n"
     "  -h, --help       esta ayuda\n"
     "  --version        la versión de orvessa-cli y la de MuPDF con que se construyó\n"
     "\n"
     "Estado de salida: 0 si no hay símbolos (scan, glyphs) o no queda ninguno en\n"
-    "las copias (clean, repair); 1 si los hay o quedan; 2 si algún archivo falló,\n"
+    "las copias (clean, repair); 1 si los hay o quedan, o con scan --verify si\n"
+    "alguna fuente no dice lo que imprime; 2 si algún archivo falló,\n"
     "el mapa no vale o el uso es incorrecto.\n";
 
 std::string version_text()

@@ -44,7 +44,8 @@ Outcome failure(const std::string &file, const std::string &message, bool json)
 Limits limits_for(const Options &options)
 {
     Limits limits;
-    const bool repairs = options.command == Command::repair || options.command == Command::glyphs || options.plan;
+    const bool repairs =
+        options.command == Command::repair || options.command == Command::glyphs || options.plan || options.verify;
     const unsigned seconds = options.timeout_given ? options.timeout
                              : repairs             ? static_cast<unsigned>(kRepairTimeLimit.count())
                                                    : options.timeout;

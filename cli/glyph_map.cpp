@@ -2,7 +2,6 @@
 
 #include "error.h"
 #include "glyphs.h"
-#include "json.h"
 #include "json_reader.h"
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -29,46 +29,53 @@ std::string line_name(int number)
     throw Error(line_name(number) + ": " + why);
 }
 
-// t is all digits of base and fits n.
-template <typename T>
-bool whole_number(const std::string &t, int base, T &n)
+// t is all hexadecimal digits and fits n.
+bool hex_number(const std::string &t, unsigned &n)
 {
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n, base);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n, 16);
     return !t.empty() && t.front() != '-' && ec == std::errc() && end == t.data() + t.size();
+}
+
+const Json *find(const Json &line, const char *key)
+{
+    const auto it = line.find(key);
+    return it == line.end() ? nullptr : &*it;
 }
 
 // "font": a whole number, as glyphs writes it, of an object that can be.
 int font_of(const Json &line, int number)
 {
-    const Json *v = line.find("font");
+    const Json *v = find(line, "font");
     if (!v)
         refuse(number, "falta «font», el número de objeto de la fuente");
-    int n = 0;
-    if (v->type != Json::Type::number || !whole_number(v->text, 10, n) || n <= 0)
+    // Written as a whole number: nlohmann reads 12.0 and 1e3 as fractions.
+    if (!v->is_number_unsigned() || v->get<std::uint64_t>() == 0 ||
+        v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         refuse(number, "«font» debe ser el número de objeto de la fuente, un entero mayor que 0");
-    return n;
+    return static_cast<int>(v->get<std::uint64_t>());
 }
 
 // "code": hexadecimal, one to eight digits.
 unsigned code_of(const Json &line, int number)
 {
-    const Json *v = line.find("code");
+    const Json *v = find(line, "code");
     if (!v)
         refuse(number, "falta «code», el código del glifo en hexadecimal");
     unsigned n = 0;
-    if (v->type != Json::Type::string || v->text.size() > 8 || !whole_number(v->text, 16, n))
+    if (!v->is_string() || v->get_ref<const std::string &>().size() > 8 ||
+        !hex_number(v->get_ref<const std::string &>(), n))
         refuse(number, "«code» debe ser el código del glifo en hexadecimal, como \"0041\"");
     return n;
 }
 
 std::u32string text_of(const Json &line, int number)
 {
-    const Json *v = line.find("text");
+    const Json *v = find(line, "text");
     if (!v)
         refuse(number, "falta «text», el texto del glifo (vacío lo deja sin reparar)");
-    if (v->type != Json::Type::string)
+    if (!v->is_string())
         refuse(number, "«text» debe ser un texto entre comillas (vacío deja el glifo sin reparar)");
-    const std::u32string text = utf32(v->text);
+    const std::u32string text = utf32(v->get_ref<const std::string &>());
     switch (refusal_of(text)) {
     case TextRefusal::flagged:
         for (char32_t c : text)
@@ -113,14 +120,14 @@ std::vector<MapLine> parse_glyph_map(std::string_view text)
         } catch (const JsonError &e) {
             refuse(number, e.what());
         }
-        if (line.type != Json::Type::object)
+        if (!line.is_object())
             refuse(number, "no es un objeto JSON {…}");
         MapLine m;
         m.number = number;
-        if (const Json *file = line.find("file")) {
-            if (file->type != Json::Type::string || file->text.empty())
+        if (const Json *file = find(line, "file")) {
+            if (!file->is_string() || file->get_ref<const std::string &>().empty())
                 refuse(number, "«file» debe ser la ruta del archivo, entre comillas");
-            m.file = file->text;
+            m.file = file->get<std::string>();
         }
         m.font_object = font_of(line, number);
         m.code = code_of(line, number);

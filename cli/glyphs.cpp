@@ -67,23 +67,22 @@ std::string text_line(const std::string &file, const RepairPlan &plan, const Rev
     return line;
 }
 
-std::string json_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
+std::string glyph_json_line(const std::string &file, const FontRepair &font, const ReviewGlyph &g)
 {
-    JsonObject o;
-    o.string("file", file)
-        .number("font", font.object)
-        .string("font_name", font.name)
-        .string("code", glyph_code_text(g.code))
-        .number("findings", g.findings)
-        .number("pages", g.pages)
-        .boolean("prints", g.use != GlyphUse::nothing)
-        .string("text", utf8(g.text))
-        .string("source", source_key(g.source))
-        .number("votes", g.votes)
-        .number("agreeing", g.agreeing);
+    Json o = {{"file", file},
+              {"font", font.object},
+              {"font_name", font.name},
+              {"code", glyph_code_text(g.code)},
+              {"findings", g.findings},
+              {"pages", g.pages},
+              {"prints", g.use != GlyphUse::nothing},
+              {"text", utf8(g.text)},
+              {"source", source_key(g.source)},
+              {"votes", g.votes},
+              {"agreeing", g.agreeing}};
     if (g.guessed)
-        o.boolean("guessed", true);
-    return o.str();
+        o["guessed"] = true;
+    return json_line(o);
 }
 
 // About this many pixels for the line a glyph stands on (its finding's
@@ -141,7 +140,7 @@ std::string glyph_lines(const std::string &file, const RepairPlan &plan, const s
     std::string out;
     for (const ReviewGlyph &g : glyphs) {
         const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
-        out += (out.empty() ? "" : "\n") + (json ? json_line(file, font, g) : text_line(file, plan, g));
+        out += (out.empty() ? "" : "\n") + (json ? glyph_json_line(file, font, g) : text_line(file, plan, g));
     }
     if (json)
         return out;

@@ -1,5 +1,9 @@
 #include "json.h"
 
+#include "format.h"
+
+#include <cstdint>
+
 namespace orvessa::cli {
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i)
@@ -108,33 +112,62 @@ std::u32string utf32(std::string_view s)
     return out;
 }
 
-void JsonObject::key(std::string_view k)
+namespace {
+
+void append_json(std::string &out, const Json &j)
 {
-    if (text_.size() > 1)
-        text_ += ",";
-    append_json_string(text_, k);
-    text_ += ":";
+    switch (j.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it != j.begin())
+                out += ',';
+            append_json_string(out, it.key());
+            out += ':';
+            append_json(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case Json::value_t::array:
+        out += '[';
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it != j.begin())
+                out += ',';
+            append_json(out, *it);
+        }
+        out += ']';
+        break;
+    case Json::value_t::string:
+        append_json_string(out, j.get_ref<const std::string &>());
+        break;
+    case Json::value_t::boolean:
+        out += j.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += std::to_string(j.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(j.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        out += format_fixed(j.get<double>(), 1);
+        break;
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        out += "null";
+        break;
+    }
 }
 
-JsonObject &JsonObject::string(std::string_view k, std::string_view value)
-{
-    key(k);
-    append_json_string(text_, value);
-    return *this;
-}
+} // namespace
 
-JsonObject &JsonObject::number(std::string_view k, long long value)
+std::string json_line(const Json &j)
 {
-    key(k);
-    text_ += std::to_string(value);
-    return *this;
-}
-
-JsonObject &JsonObject::raw(std::string_view k, std::string_view json)
-{
-    key(k);
-    text_ += json;
-    return *this;
+    std::string out;
+    append_json(out, j);
+    return out;
 }
 
 } // namespace orvessa::cli

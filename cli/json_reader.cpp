@@ -1,12 +1,62 @@
 #include "json_reader.h"
 
-#include "json.h"
-
-#include <charconv>
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
 
 namespace orvessa::cli {
 
 namespace {
+
+// The input as nlohmann reads it, byte by byte, keeping how far it has
+// read: the keys and levels refused here are found where it stands.
+class CountingIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = const char &;
+
+    CountingIterator() = default;
+    CountingIterator(const char *p, const char **furthest) : p_(p), furthest_(furthest) {}
+    reference operator*() const { return *p_; }
+    CountingIterator &operator++()
+    {
+        if (++p_ > *furthest_)
+            *furthest_ = p_;
+        return *this;
+    }
+    CountingIterator operator++(int)
+    {
+        CountingIterator was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const CountingIterator &o) const { return p_ == o.p_; }
+
+private:
+    const char *p_ = nullptr;
+    const char **furthest_ = nullptr;
+};
+
+constexpr int kMaxDepth = 64;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool in_number(char c)
+{
+    return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
 
 class Reader {
 public:
@@ -14,256 +64,180 @@ public:
 
     Json document()
     {
-        Json v = value();
-        space();
-        if (i_ != s_.size())
-            fail("sobra texto después del valor");
-        return v;
+        // nlohmann passes over a byte-order mark; a line of a map has none.
+        if (s_.starts_with("\xEF\xBB\xBF"))
+            fail(0, "se esperaba un valor");
+        const char *furthest = s_.data();
+        furthest_ = &furthest;
+        try {
+            return Json::parse(CountingIterator(s_.data(), &furthest),
+                               CountingIterator(s_.data() + s_.size(), &furthest),
+                               [this](int depth, nlohmann::json::parse_event_t event, Json &parsed) {
+                                   return check(depth, event, parsed);
+                               });
+        } catch (const Json::parse_error &e) {
+            explain(e);
+        }
     }
 
 private:
-    // Where, for a person: the character (not the byte) counted from 1.
-    [[noreturn]] void fail(const std::string &what) const
+    // Where, for a person: the character (not the byte) at, counted from 1.
+    [[noreturn]] void fail(std::size_t at, const std::string &what) const
     {
         std::size_t column = 1;
-        for (std::size_t k = 0; k < i_ && k < s_.size(); ++k)
+        for (std::size_t k = 0; k < at && k < s_.size(); ++k)
             column += (static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80;
         throw JsonError("JSON no válido en el carácter " + std::to_string(column) + ": " + what);
     }
 
-    void space()
-    {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
-            ++i_;
-    }
+    std::size_t read() const { return static_cast<std::size_t>(*furthest_ - s_.data()); }
 
-    bool take(char c)
+    // Where the token that ends at end starts: a string at its opening
+    // quote, a number or a word at its first character.
+    std::size_t token_start(std::size_t end) const
     {
-        space();
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
+        if (end >= s_.size())
+            return s_.size();
+        if (s_[end] == '"') {
+            for (std::size_t k = end; k-- > 0;) {
+                if (s_[k] != '"')
+                    continue;
+                std::size_t slashes = 0;
+                while (slashes < k && s_[k - 1 - slashes] == '\\')
+                    ++slashes;
+                if (slashes % 2 == 0)
+                    return k;
+            }
+            return 0;
         }
-        return false;
+        std::size_t start = end;
+        while (start > 0 && (in_number(s_[start - 1]) || is_letter(s_[start - 1])) &&
+               (in_number(s_[end]) || is_letter(s_[end])))
+            --start;
+        return start;
     }
 
-    void expect(char c)
+    // The last character of the value or key just read: past a number,
+    // nlohmann has read one more.
+    std::size_t token_end() const
     {
-        if (!take(c))
-            fail(std::string("se esperaba «") + c + "»");
+        std::size_t end = read() == 0 ? 0 : read() - 1;
+        if (end > 0 && end < s_.size() && s_[end] != '"' && !in_number(s_[end]) && !is_letter(s_[end]))
+            --end;
+        return end;
     }
 
-    bool word(std::string_view w)
+    bool check(int depth, nlohmann::json::parse_event_t event, const Json &parsed)
     {
-        if (s_.substr(i_, w.size()) != w)
-            return false;
-        i_ += w.size();
+        using Event = nlohmann::json::parse_event_t;
+        switch (event) {
+        case Event::object_start:
+        case Event::array_start:
+            if (depth + 1 > kMaxDepth)
+                fail(read() - 1, "demasiados niveles anidados");
+            if (event == Event::object_start)
+                keys_.emplace_back();
+            break;
+        case Event::object_end:
+            keys_.pop_back();
+            break;
+        case Event::key:
+            if (!keys_.back().insert(parsed.get<std::string>()).second)
+                fail(token_start(token_end()), "la clave «" + parsed.get<std::string>() + "» se repite");
+            break;
+        case Event::value:
+            if (depth + 1 > kMaxDepth)
+                fail(token_start(token_end()), "demasiados niveles anidados");
+            break;
+        case Event::array_end:
+            break;
+        }
         return true;
     }
 
-    Json value()
+    // nlohmann's error, as this reader says it: what, and where it starts.
+    [[noreturn]] void explain(const Json::parse_error &e) const
     {
-        space();
-        if (i_ == s_.size())
-            fail("falta un valor");
-        if (++depth_ > kMaxDepth)
-            fail("demasiados niveles anidados");
-        Json v;
-        const char c = s_[i_];
-        if (c == '{') {
-            v.type = Json::Type::object;
-            ++i_;
-            if (!take('}')) {
-                do {
-                    space();
-                    const std::size_t at = i_;
-                    std::string key = string();
-                    for (const std::string &k : v.keys)
-                        if (k == key) {
-                            i_ = at;
-                            fail("la clave «" + key + "» se repite");
-                        }
-                    v.keys.push_back(std::move(key));
-                    expect(':');
-                    v.items.push_back(value());
-                } while (take(','));
-                expect('}');
-            }
-        } else if (c == '[') {
-            v.type = Json::Type::array;
-            ++i_;
-            if (!take(']')) {
-                do
-                    v.items.push_back(value());
-                while (take(','));
-                expect(']');
-            }
-        } else if (c == '"') {
-            v.type = Json::Type::string;
-            v.text = string();
-        } else if (word("null")) {
-        } else if (word("true")) {
-            v.type = Json::Type::boolean;
-            v.boolean = true;
-        } else if (word("false")) {
-            v.type = Json::Type::boolean;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            v.type = Json::Type::number;
-            v.text = number();
-        } else {
-            fail("se esperaba un valor");
+        const std::string what = e.what();
+        const auto says = [&](const char *words) { return what.find(words) != std::string::npos; };
+        // nlohmann counts the byte it stopped at from 1; at the end, one past.
+        const std::size_t at = std::min(e.byte == 0 ? 0 : e.byte - 1, s_.size());
+        if (says("ill-formed UTF-8")) {
+            std::size_t bad = 0;
+            while (bad < at && utf8_sequence_length(s_, bad) != 0)
+                bad += utf8_sequence_length(s_, bad);
+            fail(bad, "el texto no es UTF-8 válido");
         }
-        --depth_;
-        return v;
+        if (says("control character"))
+            fail(at, "carácter de control sin escapar en un texto");
+        if (says("forbidden character after backslash"))
+            fail(at - 1, "escape desconocido");
+        if (says("missing closing quote"))
+            fail(at, "falta la comilla que cierra el texto");
+        if (says("must be followed by 4 hex digits")) {
+            std::size_t u = at;
+            while (u > 0 && s_[u] != 'u')
+                --u;
+            fail(u + 1, u + 5 > s_.size() ? "escape \\u incompleto" : "escape \\u mal escrito");
+        }
+        if (says("must follow U+D800..U+DBFF"))
+            fail(at + 1, "suplente bajo sin su pareja");
+        if (says("must be followed by U+DC00..U+DFFF")) {
+            if (at >= 5 && s_.substr(at - 5, 2) == "\\u")
+                fail(at + 1, "suplente bajo mal escrito");
+            fail(at, "suplente alto sin su pareja");
+        }
+        if (says("invalid number")) {
+            std::size_t start = at;
+            while (start > 0 && in_number(s_[start - 1]))
+                --start;
+            fail(start, "número mal escrito");
+        }
+        if (says("invalid literal") || says("invalid BOM"))
+            fail(literal_start(at), says("; expected end of input") ? "sobra texto después del valor"
+                                                                  : "se esperaba un valor");
+        // nlohmann reads 01 as two numbers.
+        const std::size_t start = token_start(at);
+        if (says("unexpected number literal") && leading_zero(start))
+            fail(start, "número mal escrito");
+        if (says("; expected end of input"))
+            fail(start, "sobra texto después del valor");
+        if (says("unexpected end of input") && says("parsing value"))
+            fail(start, "falta un valor");
+        if (says("parsing value"))
+            fail(start, "se esperaba un valor");
+        if (says("parsing object key"))
+            fail(start, "se esperaba un texto entre comillas");
+        if (says("parsing object separator"))
+            fail(start, "se esperaba «:»");
+        if (says("parsing object"))
+            fail(start, "se esperaba «}»");
+        if (says("parsing array"))
+            fail(start, "se esperaba «]»");
+        fail(at, "se esperaba un valor");
     }
 
-    std::string number()
+    // A word that is no literal, from its first letter.
+    std::size_t literal_start(std::size_t at) const
     {
-        const std::size_t start = i_;
-        auto digits = [&] {
-            const std::size_t from = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9')
-                ++i_;
-            return i_ - from;
-        };
-        if (i_ < s_.size() && s_[i_] == '-')
-            ++i_;
-        const std::size_t int_start = i_;
-        const std::size_t n = digits();
-        // A bad number is shown where it starts.
-        const auto bad = [&] {
-            i_ = start;
-            fail("número mal escrito");
-        };
-        if (n == 0 || (n > 1 && s_[int_start] == '0'))
-            bad();
-        if (i_ < s_.size() && s_[i_] == '.') {
-            ++i_;
-            if (digits() == 0)
-                bad();
-        }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            ++i_;
-            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-'))
-                ++i_;
-            if (digits() == 0)
-                bad();
-        }
-        return std::string(s_.substr(start, i_ - start));
+        while (at > 0 && is_letter(s_[at - 1]))
+            --at;
+        return at;
     }
 
-    unsigned hex4()
+    bool leading_zero(std::size_t start) const
     {
-        if (i_ + 4 > s_.size())
-            fail("escape \\u incompleto");
-        unsigned v = 0;
-        const auto [end, ec] = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
-        if (ec != std::errc() || end != s_.data() + i_ + 4)
-            fail("escape \\u mal escrito");
-        i_ += 4;
-        return v;
+        if (start < s_.size() && s_[start] == '-')
+            ++start;
+        return start + 1 < s_.size() && s_[start] == '0' && is_digit(s_[start + 1]);
     }
 
-    std::string string()
-    {
-        if (i_ == s_.size() || s_[i_] != '"')
-            fail("se esperaba un texto entre comillas");
-        ++i_;
-        std::string out;
-        for (;;) {
-            if (i_ == s_.size())
-                fail("falta la comilla que cierra el texto");
-            const char c = s_[i_];
-            if (c == '"') {
-                ++i_;
-                return out;
-            }
-            if (static_cast<unsigned char>(c) < 0x20)
-                fail("carácter de control sin escapar en un texto");
-            if (c != '\\') {
-                const std::size_t len = utf8_sequence_length(s_, i_);
-                if (len == 0)
-                    fail("el texto no es UTF-8 válido");
-                out.append(s_, i_, len);
-                i_ += len;
-                continue;
-            }
-            if (++i_ == s_.size())
-                fail("escape incompleto");
-            switch (const char e = s_[i_++]) {
-            case '"': case '\\': case '/': out += e; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                unsigned cp = hex4();
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (!word("\\u"))
-                        fail("suplente alto sin su pareja");
-                    const unsigned lo = hex4();
-                    if (lo < 0xDC00 || lo > 0xDFFF)
-                        fail("suplente bajo mal escrito");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                    fail("suplente bajo sin su pareja");
-                }
-                out += utf8(std::u32string(1, static_cast<char32_t>(cp)));
-                break;
-            }
-            default:
-                i_ -= 2;
-                fail("escape desconocido");
-            }
-        }
-    }
-
-    static constexpr int kMaxDepth = 64;
     std::string_view s_;
-    std::size_t i_ = 0;
-    int depth_ = 0;
+    const char **furthest_ = nullptr;
+    std::vector<std::set<std::string>> keys_;
 };
 
 } // namespace
-
-const Json *Json::find(std::string_view key) const
-{
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == key)
-            return &items[i];
-    return nullptr;
-}
-
-const Json &Json::operator[](std::string_view key) const
-{
-    if (const Json *v = find(key))
-        return *v;
-    throw JsonError("falta la clave «" + std::string(key) + "»");
-}
-
-const Json &Json::operator[](std::size_t index) const
-{
-    if (index >= items.size())
-        throw JsonError("no hay elemento " + std::to_string(index));
-    return items[index];
-}
-
-double Json::number() const
-{
-    if (type != Type::number)
-        throw JsonError("no es un número");
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
-const std::string &Json::str() const
-{
-    if (type != Type::string)
-        throw JsonError("no es un texto");
-    return text;
-}
 
 Json parse_json(std::string_view text)
 {

@@ -1,35 +1,21 @@
 #include "misread_report.h"
 
-#include "json.h"
-
 namespace orvessa::cli {
 
-std::string misread_fonts_json(const Verification &v)
+Json misread_fonts_json(const Verification &v)
 {
-    std::string out = "[";
+    Json out = Json::array();
     for (const MisreadFont &f : v.fonts) {
-        if (out.size() > 1)
-            out += ",";
-        std::string pages = "[";
-        for (int p : f.pages)
-            pages += (pages.size() > 1 ? "," : "") + std::to_string(p);
-        pages += "]";
-        std::string sample = "[";
-        for (const MisreadPair &p : f.sample) {
-            if (sample.size() > 1)
-                sample += ",";
-            sample += JsonObject().string("text", utf8(p.text)).string("printed", utf8(p.printed)).str();
-        }
-        sample += "]";
-        out += JsonObject()
-                   .number("font", f.font)
-                   .string("font_name", f.font_name)
-                   .raw("pages", pages)
-                   .number("characters", f.characters)
-                   .raw("sample", sample)
-                   .str();
+        Json sample = Json::array();
+        for (const MisreadPair &p : f.sample)
+            sample.push_back({{"text", utf8(p.text)}, {"printed", utf8(p.printed)}});
+        out.push_back({{"font", f.font},
+                       {"font_name", f.font_name},
+                       {"pages", f.pages},
+                       {"characters", f.characters},
+                       {"sample", sample}});
     }
-    return out + "]";
+    return out;
 }
 
 std::string misread_text(const Verification &v)

@@ -20,27 +20,21 @@ std::string join(const std::vector<T> &items, const char *sep, Fn &&write)
     return out;
 }
 
-std::string findings_json(const Findings &findings, const RepairPlan *plan)
+Json findings_json(const Findings &findings, const RepairPlan *plan)
 {
-    std::string out = "[";
+    Json out = Json::array();
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const Finding &f = findings[i];
         const Box &b = f.bbox;
-        const std::string bbox = "[" + format_fixed(b.x0, 1) + "," + format_fixed(b.y0, 1) + "," +
-                                 format_fixed(b.x1, 1) + "," + format_fixed(b.y1, 1) + "]";
-        JsonObject o;
-        o.number("page", f.page).string("code", code_label(f.codepoint)).raw("bbox", bbox);
+        Json o = {{"page", f.page}, {"code", code_label(f.codepoint)}, {"bbox", {b.x0, b.y0, b.x1, b.y1}}};
         if (plan) {
             const PlannedFinding &p = plan->findings[i];
-            o.boolean("prints", p.use != GlyphUse::nothing);
-            if (p.repairable())
-                o.string("repair", utf8(p.text));
-            else
-                o.null("repair");
+            o["prints"] = p.use != GlyphUse::nothing;
+            o["repair"] = p.repairable() ? Json(utf8(p.text)) : Json();
         }
-        out += (i ? "," : "") + o.str();
+        out.push_back(std::move(o));
     }
-    return out + "]";
+    return out;
 }
 
 // Every source that can give a text, in the order the plan asks them.
@@ -73,20 +67,14 @@ std::string reason_text(RemainingReason reason)
 // Why a font or page was left out: its copy failed the check.
 constexpr const char *kLeftReason = "reads_otherwise";
 
-std::string fonts_left_json(const RepairReport &report)
+Json fonts_left_json(const RepairReport &report)
 {
-    std::string out = "[";
-    for (const auto &[object, name] : report.fonts_left) {
-        JsonObject o;
-        o.string("font", name).number("object", object).string("reason", kLeftReason);
-        out += (out.size() > 1 ? "," : "") + o.str();
-    }
-    for (const int page : report.actual_text_pages_left) {
-        JsonObject o;
-        o.string("actual_text_page", std::to_string(page)).string("reason", kLeftReason);
-        out += (out.size() > 1 ? "," : "") + o.str();
-    }
-    return out + "]";
+    Json out = Json::array();
+    for (const auto &[object, name] : report.fonts_left)
+        out.push_back({{"font", name}, {"object", object}, {"reason", kLeftReason}});
+    for (const int page : report.actual_text_pages_left)
+        out.push_back({{"actual_text_page", std::to_string(page)}, {"reason", kLeftReason}});
+    return out;
 }
 
 std::string fonts_left_text(const RepairReport &report)
@@ -119,20 +107,17 @@ std::string scan_line(const std::string &file, const ScanResult &result, const R
 {
     const FindingsSummary s = summarize_findings(result.findings);
     if (json) {
-        JsonObject o;
-        o.string("file", file)
-            .number("pages", result.pages)
-            .number("count", s.count)
-            .number("pages_affected", s.pages_affected);
-        if (s.top_code)
-            o.string("top_code", *s.top_code);
-        else
-            o.null("top_code");
-        o.raw("findings", findings_json(result.findings, plan));
-        if (verification)
-            o.raw("misread_fonts", misread_fonts_json(*verification))
-                .number("misread_characters", verification->misread_characters());
-        return o.str();
+        Json line = {{"file", file},
+                     {"pages", result.pages},
+                     {"count", s.count},
+                     {"pages_affected", s.pages_affected},
+                     {"top_code", s.top_code ? Json(*s.top_code) : Json()},
+                     {"findings", findings_json(result.findings, plan)}};
+        if (verification) {
+            line["misread_fonts"] = misread_fonts_json(*verification);
+            line["misread_characters"] = verification->misread_characters();
+        }
+        return json_line(line);
     }
     const std::string misread = verification ? misread_text(*verification) : "";
     if (s.count == 0)
@@ -154,17 +139,15 @@ std::string clean_line(const std::string &file, const std::string &output,
         return it == report.remaining_reasons.end() ? 0 : it->second;
     };
     if (json) {
-        JsonObject reasons;
+        Json reasons = Json::object();
         for (const RemainingReason r : kReasons)
-            reasons.number(remaining_key(r), count(r));
-        return JsonObject()
-            .string("file", file)
-            .string("output", output)
-            .number("removed", report.removed)
-            .number("remaining", report.remaining)
-            .raw("remaining_reasons", reasons.str())
-            .raw("pages_restored", "[" + join(report.pages_restored, ",", number) + "]")
-            .str();
+            reasons[remaining_key(r)] = count(r);
+        return json_line({{"file", file},
+                          {"output", output},
+                          {"removed", report.removed},
+                          {"remaining", report.remaining},
+                          {"remaining_reasons", reasons},
+                          {"pages_restored", report.pages_restored}});
     }
     std::string line = file + ": " + number(report.removed) + " símbolo(s) eliminado(s)";
     if (report.remaining > 0) {
@@ -186,25 +169,23 @@ std::string repair_line(const std::string &file, const std::string &output,
 {
     const auto number = [](int n) { return std::to_string(n); };
     if (json) {
-        JsonObject by_source;
+        Json by_source = Json::object();
         for (const RepairSource source : kSources) {
             const auto it = report.by_source.find(source);
-            by_source.number(source_key(source), it == report.by_source.end() ? 0 : it->second);
+            by_source[source_key(source)] = it == report.by_source.end() ? 0 : it->second;
         }
-        return JsonObject()
-            .string("file", file)
-            .string("output", output)
-            .number("repaired", report.repaired)
-            .number("left", report.left)
-            .raw("by_source", by_source.str())
-            .number("fonts_changed", report.fonts_changed)
-            .number("corrected_beyond_findings", report.corrected_beyond_findings)
-            .number("corrected_by_user", report.corrected_by_user)
-            .number("corrected_misread", report.corrected_misread)
-            .number("unread_misread", report.unread_misread)
-            .raw("fonts_left", fonts_left_json(report))
-            .boolean("recognition_stopped", report.recognition_stopped)
-            .str();
+        return json_line({{"file", file},
+                          {"output", output},
+                          {"repaired", report.repaired},
+                          {"left", report.left},
+                          {"by_source", by_source},
+                          {"fonts_changed", report.fonts_changed},
+                          {"corrected_beyond_findings", report.corrected_beyond_findings},
+                          {"corrected_by_user", report.corrected_by_user},
+                          {"corrected_misread", report.corrected_misread},
+                          {"unread_misread", report.unread_misread},
+                          {"fonts_left", fonts_left_json(report)},
+                          {"recognition_stopped", report.recognition_stopped}});
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
     if (report.fonts_changed > 0)
@@ -232,7 +213,7 @@ std::string repair_line(const std::string &file, const std::string &output,
 std::string error_line(const std::string &file, const std::string &message, bool json)
 {
     if (json)
-        return JsonObject().string("file", file).string("error", message).str();
+        return json_line({{"file", file}, {"error", message}});
     return file + ": Error: " + message;
 }
 

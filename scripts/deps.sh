@@ -11,7 +11,7 @@ packages=(
     libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
     qt6-base-dev qt6-translations-l10n libgl-dev
-    libgtest-dev libicu-dev
+    libgtest-dev libicu-dev nlohmann-json3-dev
     libtesseract-dev tesseract-ocr-script-latn tesseract-ocr-script-grek tesseract-ocr-script-cyrl
     tesseract-ocr-script-arab tesseract-ocr-script-hans tesseract-ocr-script-hant
     fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-arphic-bsmi00lp

@@ -2,6 +2,7 @@
 
 #include "exact_text.h"
 #include "page_fonts.h"
+#include "page_runner.h"
 #include "page_text.h"
 
 #include <algorithm>
@@ -21,13 +22,33 @@ struct Loaded {
     const FontFacts *facts;
 };
 
+// The program's own outline says it best; MuPDF's bounds of a blank glyph
+// can be the font's.
+bool has_ink(fz_context *ctx, const FontFacts &facts, const void *handle, int gid)
+{
+    const FontProgram *program = facts.program ? &*facts.program : nullptr;
+    if (facts.kind != FontFacts::Kind::type3 && program && gid >= 0 &&
+        static_cast<std::size_t>(gid) < program->glyphs.size())
+        return program->glyphs[static_cast<std::size_t>(gid)].has_ink;
+    fz_rect r = fz_infinite_rect;  // unknown: count it as ink
+    try {
+        r = mu::call(ctx, fz_bound_glyph, static_cast<fz_font *>(const_cast<void *>(handle)), gid, fz_identity);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const Error &) {
+        mu::check_limits(ctx);
+    }
+    return fz_is_infinite_rect(r) || (r.x1 - r.x0 > 1e-4f && r.y1 - r.y0 > 1e-4f);
+}
+
 } // namespace
 
-std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc)
+std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, const std::string &path,
+                                           const Limits &limits)
 {
     const int count = mu::call(ctx, pdf_count_pages, doc);
     std::vector<std::vector<int>> out(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
+    for_each_page_parallel(ctx, doc, path, limits, count, [&](fz_context *ctx, pdf_document *doc, int i) {
         mu::check_limits(ctx);
         try {
             const mu::Page page = mu::load_page(ctx, doc, i);
@@ -42,7 +63,7 @@ std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc)
         auto &list = out[static_cast<std::size_t>(i)];
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
-    }
+    });
     return out;
 }
 
@@ -78,7 +99,12 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
             continue;
         by_cell[{cell(op.m[4]), cell(op.m[5])}].push_back(i);
     }
-    std::map<std::pair<int, int>, std::pair<unsigned, std::u32string>> exact;  // by font and cid
+    struct Known {
+        unsigned code = 0;
+        std::u32string exact;
+        bool ink = true;
+    };
+    std::map<std::pair<int, int>, Known> known;  // by font and cid
     PageSample out;
     std::vector<bool> taken(r.draw.ops.size());
     std::ptrdiff_t last_op = -1;
@@ -116,18 +142,20 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         taken[static_cast<std::size_t>(found)] = true;
         const DrawOp &op = r.draw.ops[static_cast<std::size_t>(found)];
         const Loaded &font = by_handle.at(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
-        auto [e, fresh] = exact.try_emplace({font.num, op.cid});
+        auto [e, fresh] = known.try_emplace({font.num, op.cid});
         if (fresh) {
             const std::vector<unsigned> codes = codes_for_cid(font.desc, *font.facts, static_cast<unsigned>(op.cid));
-            e->second.first = codes.empty() ? static_cast<unsigned>(op.cid) : codes.front();
-            e->second.second = exact_text(*font.facts, e->second.first, op.gid, c.cp).text;
+            e->second.code = codes.empty() ? static_cast<unsigned>(op.cid) : codes.front();
+            e->second.exact = exact_text(*font.facts, e->second.code, op.gid, c.cp).text;
+            e->second.ink = has_ink(ctx, *font.facts, r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.gid);
         }
         SampledGlyph g;
         g.font = font.num;
         g.cid = static_cast<unsigned>(op.cid);
-        g.code = e->second.first;
+        g.code = e->second.code;
         g.text = std::u32string(1, ch);
-        g.exact = e->second.second;
+        g.exact = e->second.exact;
+        g.ink = e->second.ink;
         g.box = rounded_box(c.box);
         g.pen = PenPosition{op.m[4], op.m[5]};
         // A new line starts a word too: the extraction puts no space there.

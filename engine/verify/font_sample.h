@@ -25,6 +25,7 @@ struct SampledGlyph {
     Box box;             // of its first char, as Finding::bbox
     PenPosition pen;
     bool word_start = false;  // a space or another font's glyph before it
+    bool ink = true;          // its glyph puts ink somewhere
 };
 
 struct PageSample {
@@ -38,6 +39,7 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
                        const std::vector<int> &wanted);
 
 // The object numbers of the fonts each page's resources hold, page by page.
-std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc);
+std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, const std::string &path,
+                                           const Limits &limits);
 
 } // namespace orvessa

@@ -86,6 +86,7 @@ char32_t letter_class(char32_t c)
     case U'2': return U'z';
     case U'8': return U'b';
     case U'9': case U'q': return U'g';
+    case 0x017F: return U'f';  // the long s
     default: return c;
     }
 }

@@ -3,7 +3,8 @@
 // What counts as evidence that a text and a reading differ: letters and
 // digits only, and never a look-alike. Accents, case, the Cyrillic and Greek
 // letters drawn like Latin ones, and the digits Tesseract takes for letters
-// (l/I/1, O/0, S/5, Z/2, B/8, g/9) fold into one class.
+// (l/I/1, O/0, S/5, Z/2, B/8, g/9), and the long s with f, fold into one
+// class.
 
 namespace orvessa {
 

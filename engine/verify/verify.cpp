@@ -21,14 +21,24 @@ namespace {
 constexpr int kPagesPerFont = 3;
 constexpr int kMorePagesPerFont = 6;
 constexpr int kEnoughCharacters = 300;
-// Of each code, this many uses are read by shape, and of each font its most
-// used codes only.
+// Shapes are read in two rounds. The first reads a few uses of each font's
+// most used codes, at most kFirstRoundCodes of the document's, the fonts
+// with most characters first: enough to tell a lying font, and all an
+// honest one costs. The second reads, in a font shown to lie, more uses of
+// every code, for what each prints; in an honest font, more uses of the
+// codes whose reading differs, which one round cannot settle.
+constexpr std::size_t kFirstOccurrences = 2;
+constexpr std::size_t kFirstCodesPerFont = 24;
+constexpr std::size_t kFirstRoundCodes = 480;
 constexpr std::size_t kOccurrencesPerCode = 5;
 constexpr std::size_t kCodesPerFont = 80;
 // A font lies when at least kMinLyingCodes of its codes, and kMinLyingShare
 // of those whose evidence compares, read as other letters than they print.
+// A font whose map lies only for some of its letters (its capitals and
+// digits, say) lies all the same when kManyLyingCodes of them do.
 constexpr int kMinLyingCodes = 3;
 constexpr double kMinLyingShare = 0.5;
+constexpr int kManyLyingCodes = 8;
 // The program's names and cmap settle a font as honest when they agree with
 // at least this many of its codes and disagree with none.
 constexpr int kMinSettlingCodes = 4;
@@ -43,6 +53,7 @@ constexpr std::size_t kMinSampleWord = 3;
 
 struct CodeStats {
     unsigned code = 0;
+    bool ink = true;
     std::u32string text;
     bool consistent = true;
     std::u32string exact;
@@ -70,6 +81,13 @@ char32_t single_class(const std::u32string &t)
 bool judged_text(const CodeStats &c)
 {
     return c.consistent && c.text.size() == 1 && c.text[0] != U' ' && !is_garbage_char(c.text[0]);
+}
+
+// A code whose shape is read: a finding's too, whose reading anchors its
+// neighbours'.
+bool readable_code(const CodeStats &c)
+{
+    return c.ink && c.consistent && !c.text.empty() && c.text != U" ";
 }
 
 bool any_garbage(const std::u32string &t)
@@ -102,6 +120,8 @@ std::vector<int> spread(const std::vector<int> &pages, int n, const std::set<int
 
 struct Judged {
     bool lying = false;
+    bool font_lies = false;       // not one code alone
+    std::set<unsigned> suspects;  // cids, in an honest font: read as other letters, not yet surely
     std::map<unsigned, std::pair<std::u32string, PrintedSource>> lies;  // by cid: printed, its source
     std::set<unsigned> unknown;  // cids, in a lying font: not known for sure
 };
@@ -132,7 +152,7 @@ Judged judge(const FontStats &f)
         if (const char32_t e = single_class(c.exact))
             ++(e == r ? program_agrees : program_contradicts);
     }
-    const bool font_lies = differ >= kMinLyingCodes && differ >= kMinLyingShare * compared;
+    const bool font_lies = differ >= kMinLyingCodes && (differ >= kMinLyingShare * compared || differ >= kManyLyingCodes);
     const bool trust_program = program_agrees >= kMinLyingCodes && program_contradicts == 0;
     for (const auto &[cid, c] : f.codes) {
         if (!judged_text(c))
@@ -142,8 +162,11 @@ Judged judge(const FontStats &f)
         const bool read = usable_read(c);
         const char32_t r = read ? letter_class(c.read->text[0]) : 0;
         if (font_lies) {
-            // In a font shown to lie, only what some source confirms stays.
-            if (read) {
+            // In a font shown to lie, only what some source confirms stays;
+            // a glyph without ink prints a blank.
+            if (!c.ink) {
+                j.lies[cid] = {U" ", PrintedSource::blank};
+            } else if (read) {
                 const bool spelt = trust_program && e == r;
                 const std::u32string &printed = spelt ? c.exact : c.read->text;
                 if (printed != c.text)
@@ -160,6 +183,8 @@ Judged judge(const FontStats &f)
         // letter surely, or as the program names it.
         if (!t || !r || r == t)
             continue;
+        if (alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]))
+            j.suspects.insert(cid);
         if (e && e == r && c.read->agreeing >= kMinConfirmingVotes)
             j.lies[cid] = {c.exact, PrintedSource::font_program};
         else if (!e && alphabetic_class(c.text[0]) && alphabetic_class(c.read->text[0]) &&
@@ -167,6 +192,7 @@ Judged judge(const FontStats &f)
             j.lies[cid] = {c.read->text, PrintedSource::recognised};
     }
     j.lying = !j.lies.empty();
+    j.font_lies = font_lies && j.lying;
     if (!j.lying)
         j.unknown.clear();  // nothing it prints is known to differ
     return j;
@@ -193,6 +219,27 @@ bool settled_by_program(const FontStats &f, const FontFacts &facts)
         ++compared;
     }
     return compared >= kMinSettlingCodes;
+}
+
+// A Type 1 or CFF program finds each glyph by the name its encoding gives
+// the code, and without a ToUnicode the text is that name read by the Adobe
+// Glyph List: the glyph and its text agree but in a font made for another
+// script under Latin names, whose text then reads as Latin-1's accented
+// letters ("Îò÷¸ò"), not as ASCII.
+constexpr double kMinAsciiShare = 0.9;
+
+bool found_by_name(const FontStats &f, const FontFacts &facts)
+{
+    if (facts.has_to_unicode || !facts.program || !facts.program->has_real_names ||
+        facts.program->kind == FontProgram::Kind::truetype || facts.program->kind == FontProgram::Kind::other)
+        return false;
+    int letters = 0, ascii = 0;
+    for (const auto &[cid, c] : f.codes)
+        if (judged_text(c) && letter_class(c.text[0])) {
+            letters += c.uses;
+            ascii += c.text[0] < 0x80 ? c.uses : 0;
+        }
+    return ascii >= kMinAsciiShare * letters;
 }
 
 MisreadFont report(const FontStats &f, const Judged &j, const std::string &name)
@@ -274,7 +321,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
     };
     progress(VerifyProgress::Stage::reading_fonts, 0);
 
-    const std::vector<std::vector<int>> resources = fonts_by_page(ctx, doc.get());
+    const std::vector<std::vector<int>> resources = fonts_by_page(ctx, doc.get(), path, options.limits);
     std::map<int, FontStats> fonts;
     for (std::size_t i = 0; i < resources.size(); ++i)
         for (int num : resources[i]) {
@@ -312,6 +359,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
                 CodeStats &c = it->second;
                 if (fresh) {
                     c.code = g.code;
+                    c.ink = g.ink;
                     c.text = g.text;
                     c.exact = g.exact;
                 } else if (c.text != g.text) {
@@ -332,11 +380,11 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
         progress(VerifyProgress::Stage::reading_fonts, to);
         (void)from;
     };
-    std::set<int> first;
+    std::set<int> spread_pages;
     for (const auto &[num, f] : fonts)
         for (int p : spread(f.pages, kPagesPerFont, {}))
-            first.insert(p);
-    read_round({first.begin(), first.end()}, 0, 0.5);
+            spread_pages.insert(p);
+    read_round({spread_pages.begin(), spread_pages.end()}, 0, 0.5);
     std::set<int> more;
     for (const auto &[num, f] : fonts)
         if (f.characters < kEnoughCharacters)
@@ -350,47 +398,45 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
                 w.clear();
 
     Verification out;
-    std::vector<UnknownGlyph> unknown;
-    std::vector<std::pair<int, unsigned>> unknown_keys;
+    std::vector<std::pair<int, int>> to_read;  // fonts by characters, most first
     for (auto &[num, f] : fonts) {
         if (f.codes.empty())
             continue;
-        ++out.fonts_judged;
         const FontFacts &ff = facts.at(num);
         // A font that is not embedded is drawn from the reader's own, glyph
         // by name: it prints what its names say.
         const bool drawn_by_name = !ff.embedded && ff.kind != FontFacts::Kind::type3 && !ff.has_to_unicode;
-        if (!options.recognise || drawn_by_name || settled_by_program(f, ff))
-            continue;
-        std::vector<std::pair<int, unsigned>> by_use;
-        for (const auto &[cid, c] : f.codes)
-            if (c.consistent && c.text != U" ")
-                by_use.push_back({-c.uses, cid});
-        std::sort(by_use.begin(), by_use.end());
-        if (by_use.size() > kCodesPerFont)
-            by_use.resize(kCodesPerFont);
-        for (const auto &[uses, cid] : by_use) {
+        if (drawn_by_name || found_by_name(f, ff) || settled_by_program(f, ff))
+            ++out.fonts_judged;
+        else if (options.recognise)
+            to_read.push_back({-f.characters, num});
+    }
+    std::sort(to_read.begin(), to_read.end());
+
+    RecognitionOptions r;
+    r.languages = options.languages;
+    r.hints = choose_languages(lang, readable);
+    r.limits = options.limits;
+    r.threads = options.threads;
+    // Their text neither checks nor anchors a line's reading: it is what is
+    // being judged.
+    for (auto &[page, list] : pens)
+        r.guessed[page] = list;
+    // Reads each (font, cid) of keys from up to n of its uses; false when
+    // recognition ran out of time.
+    auto read_shapes = [&](const std::vector<std::pair<int, unsigned>> &keys, std::size_t n, double from, double to) {
+        if (keys.empty())
+            return true;
+        std::vector<UnknownGlyph> unknown;
+        for (const auto &[num, cid] : keys) {
+            const CodeStats &c = fonts[num].codes[cid];
             UnknownGlyph u;
             u.font = num;
-            u.occurrences = f.codes[cid].sample;
+            u.occurrences.assign(c.sample.begin(), c.sample.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.sample.size())));
             unknown.push_back(std::move(u));
-            unknown_keys.push_back({num, cid});
         }
-    }
-    // The fonts whose program already shows them lying need their shapes
-    // only for the codes it does not name: they are read all the same.
-    if (!unknown.empty()) {
-        RecognitionOptions r;
-        r.languages = options.languages;
-        r.hints = choose_languages(lang, readable);
-        r.limits = options.limits;
-        r.threads = options.threads;
-        // Their text neither checks nor anchors a line's reading: it is what
-        // is being judged.
-        for (auto &[page, list] : pens)
-            r.guessed[page] = list;
         if (options.progress)
-            r.progress = [&](double f) { progress(VerifyProgress::Stage::recognising, f); };
+            r.progress = [&](double f) { progress(VerifyProgress::Stage::recognising, from + (to - from) * f); };
         std::vector<std::optional<Recognition>> results;
         try {
             results = recognise_glyphs(path, unknown, r);
@@ -399,24 +445,61 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
         } catch (const Error &) {
             if (!r.limits.deadline || r.limits.now() < *r.limits.deadline)
                 throw;
-            out.recognition_stopped = true;
+            return false;
         }
-        results.resize(unknown.size());
-        for (std::size_t i = 0; i < unknown.size(); ++i)
-            fonts[unknown_keys[i].first].codes[unknown_keys[i].second].read = results[i];
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            fonts[keys[i].first].codes[keys[i].second].read = results[i];
+        return true;
+    };
+    auto most_used = [&](const FontStats &f, std::size_t n) {
+        std::vector<std::pair<int, unsigned>> by_use;
+        for (const auto &[cid, c] : f.codes)
+            if (readable_code(c))
+                by_use.push_back({-c.uses, cid});
+        std::sort(by_use.begin(), by_use.end());
+        by_use.resize(std::min(by_use.size(), n));
+        std::vector<unsigned> out;
+        for (const auto &[uses, cid] : by_use)
+            out.push_back(cid);
+        return out;
+    };
+
+    std::vector<std::pair<int, unsigned>> first;
+    std::vector<int> read_fonts;
+    for (const auto &[characters, num] : to_read) {
+        const std::vector<unsigned> cids = most_used(fonts[num], kFirstCodesPerFont);
+        if (first.size() + cids.size() > kFirstRoundCodes)
+            break;
+        read_fonts.push_back(num);
+        for (unsigned cid : cids)
+            first.push_back({num, cid});
     }
-    std::set<int> recognised;
-    for (const auto &[num, cid] : unknown_keys)
-        recognised.insert(num);
-    for (const auto &[num, f] : fonts) {
-        if (f.codes.empty())
-            continue;
-        if (!recognised.contains(num) || out.recognition_stopped)
-            continue;
-        const Judged j = judge(f);
+    bool finished = read_shapes(first, kFirstOccurrences, 0, 0.6);
+    std::vector<std::pair<int, unsigned>> second;
+    if (finished)
+        for (int num : read_fonts) {
+            const Judged j = judge(fonts[num]);
+            // Many codes read otherwise: the font may lie in part, which
+            // only all of its codes tell.
+            if (j.font_lies || j.suspects.size() >= static_cast<std::size_t>(kMinLyingCodes)) {
+                for (unsigned cid : most_used(fonts[num], kCodesPerFont))
+                    second.push_back({num, cid});
+            } else {
+                for (unsigned cid : j.suspects)
+                    second.push_back({num, cid});
+            }
+        }
+    finished = finished && read_shapes(second, kOccurrencesPerCode, 0.6, 1);
+    out.recognition_stopped = !finished;
+    if (!finished)
+        return out;
+    for (int num : read_fonts) {
+        ++out.fonts_judged;
+        const Judged j = judge(fonts[num]);
         if (j.lying)
-            out.fonts.push_back(report(f, j, facts.at(num).base_name));
+            out.fonts.push_back(report(fonts[num], j, facts.at(num).base_name));
     }
+    std::sort(out.fonts.begin(), out.fonts.end(), [](const MisreadFont &a, const MisreadFont &b) { return a.font < b.font; });
     return out;
 }
 

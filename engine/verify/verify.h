@@ -21,6 +21,7 @@ enum class PrintedSource {
     none,          // not known for sure: the copy writes it as unread
     font_program,  // the embedded program's glyph name or Unicode cmap, or the encoding's name
     recognised,    // its shape, read by Tesseract
+    blank,         // its glyph puts no ink: a space
 };
 
 // One code of a lying font whose text layer says otherwise than it prints,
@@ -51,7 +52,7 @@ struct MisreadFont {
 struct Verification {
     std::vector<MisreadFont> fonts;  // the lying fonts, by object number
     int fonts_judged = 0;            // fonts with text on the pages read
-    bool recognition_stopped = false;  // ran out of its time: fonts not read by shape count as honest
+    bool recognition_stopped = false;  // ran out of its time: no font read by shape is judged
     int misread_characters() const;
 };
 

@@ -50,11 +50,11 @@ TEST(CliCorpusMap, ThePolishSmallPrintOfTest3362ReadsAsTypedAndDrawsAsBefore)
                                 std::string(ORVESSA_CORPUS_MAPS) + "/pymupdf-test_3362.jsonl", in});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     const cli::Json r = cli::parse_json(run.out_lines().at(0));
-    EXPECT_EQ(r["repaired"].number(), findings);
-    EXPECT_EQ(r["left"].number(), 0);
-    EXPECT_GT(r["by_source"]["user"].number(), 0);
-    EXPECT_GT(r["corrected_by_user"].number(), 0);
-    EXPECT_EQ(r["corrected_by_user"].number(), r["corrected_beyond_findings"].number());
+    EXPECT_EQ(r.at("repaired").get<double>(), findings);
+    EXPECT_EQ(r.at("left").get<double>(), 0);
+    EXPECT_GT(r.at("by_source").at("user").get<double>(), 0);
+    EXPECT_GT(r.at("corrected_by_user").get<double>(), 0);
+    EXPECT_EQ(r.at("corrected_by_user").get<double>(), r.at("corrected_beyond_findings").get<double>());
 
     const std::string copy = dir.file("pymupdf-test_3362_fixed.pdf");
     std::string error;

@@ -90,29 +90,29 @@ TEST(CliGlyphs, OneJsonLinePerGlyphWithItsFontCodeAndWhatTheRepairMakesOfIt)
     const std::vector<Json> lines = json_lines(run);
     ASSERT_EQ(lines.size(), 2u) << run.out;
     for (const Json &j : lines) {
-        EXPECT_EQ(j.keys, kGlyphKeys);
-        EXPECT_EQ(j["file"].str(), "lista.pdf");
-        EXPECT_EQ(j["font"].text, std::to_string(font));
-        EXPECT_EQ(j["font_name"].str(), "SymbolMT");
-        EXPECT_EQ(j["findings"].text, "1");
-        EXPECT_EQ(j["pages"].text, "1");
-        EXPECT_EQ(j["votes"].text, "0");
-        EXPECT_EQ(j["agreeing"].text, "0");
+        EXPECT_EQ(keys_of(j), kGlyphKeys);
+        EXPECT_EQ(j.at("file").get<std::string>(), "lista.pdf");
+        EXPECT_EQ(cli::json_line(j.at("font")), std::to_string(font));
+        EXPECT_EQ(j.at("font_name").get<std::string>(), "SymbolMT");
+        EXPECT_EQ(cli::json_line(j.at("findings")), "1");
+        EXPECT_EQ(cli::json_line(j.at("pages")), "1");
+        EXPECT_EQ(cli::json_line(j.at("votes")), "0");
+        EXPECT_EQ(cli::json_line(j.at("agreeing")), "0");
     }
     // By code: the bullet (U+F0B7 is its private-use alias) reads "•" by an
     // exact source; the code without a glyph prints nothing and has no text.
-    EXPECT_EQ(lines[0]["code"].str(), "0082");
-    EXPECT_FALSE(lines[0]["prints"].boolean);
-    EXPECT_EQ(lines[0]["text"].str(), "");
-    EXPECT_EQ(lines[0]["source"].str(), "none");
-    EXPECT_EQ(lines[1]["code"].str(), "00B7");
-    EXPECT_TRUE(lines[1]["prints"].boolean);
-    EXPECT_EQ(lines[1]["text"].str(), "\xE2\x80\xA2");
-    EXPECT_TRUE(lines[1]["source"].str() == "glyph_name" || lines[1]["source"].str() == "symbol_table")
-        << lines[1]["source"].str();
+    EXPECT_EQ(lines[0].at("code").get<std::string>(), "0082");
+    EXPECT_FALSE(lines[0].at("prints").get<bool>());
+    EXPECT_EQ(lines[0].at("text").get<std::string>(), "");
+    EXPECT_EQ(lines[0].at("source").get<std::string>(), "none");
+    EXPECT_EQ(lines[1].at("code").get<std::string>(), "00B7");
+    EXPECT_TRUE(lines[1].at("prints").get<bool>());
+    EXPECT_EQ(lines[1].at("text").get<std::string>(), "\xE2\x80\xA2");
+    EXPECT_TRUE(lines[1].at("source").get<std::string>() == "glyph_name" || lines[1].at("source").get<std::string>() == "symbol_table")
+        << lines[1].at("source").get<std::string>();
 
     const std::string f = std::to_string(font);
-    const std::string source = lines[1]["source"].str() == "glyph_name" ? "nombre del glifo" : "tabla de símbolos";
+    const std::string source = lines[1].at("source").get<std::string>() == "glyph_name" ? "nombre del glifo" : "tabla de símbolos";
     EXPECT_EQ(run_cli({"glyphs", "lista.pdf"}, {dir.path(), {}}).out,
               "lista.pdf: fuente " + f + ", código 0082 (SymbolMT): 1 símbolo(s) en 1 página(s), sin texto, no se "
               "imprime\nlista.pdf: fuente " + f + ", código 00B7 (SymbolMT): 1 símbolo(s) en 1 página(s), «•» (" +
@@ -209,9 +209,9 @@ struct Prose {
     {
         std::string out;
         for (const Json &j : lines) {
-            std::string line = "{\"file\":\"prosa.pdf\",\"font\":" + j["font"].text + ",\"code\":\"" +
-                               j["code"].str() + "\",\"text\":";
-            cli::append_json_string(line, utf8(text_for(truth.at(j["code"].str()))));
+            std::string line = "{\"file\":\"prosa.pdf\",\"font\":" + cli::json_line(j.at("font")) + ",\"code\":\"" +
+                               j.at("code").get<std::string>() + "\",\"text\":";
+            cli::append_json_string(line, utf8(text_for(truth.at(j.at("code").get<std::string>()))));
             out += line + "}\n";
         }
         return out;
@@ -233,20 +233,20 @@ TEST(CliRepairMap, TheCopyReadsTheTypedTextsAndDrawsAsBefore)
     // cleared one counts as left.
     int edited = 0, cleared = 0;
     for (const Json &j : lines) {
-        const std::u32string letter = p.truth.at(j["code"].str());
-        if (letter != U" " && !typed(letter).empty() && cli::utf32(j["text"].str()) != typed(letter))
-            edited += static_cast<int>(j["findings"].number());
+        const std::u32string letter = p.truth.at(j.at("code").get<std::string>());
+        if (letter != U" " && !typed(letter).empty() && cli::utf32(j.at("text").get<std::string>()) != typed(letter))
+            edited += static_cast<int>(j.at("findings").get<double>());
         if (letter == U"s")
-            cleared += static_cast<int>(j["findings"].number());
+            cleared += static_cast<int>(j.at("findings").get<double>());
     }
 
     const CliRun run = run_cli({"repair", "--json", "--map", "mapa.jsonl", "prosa.pdf"}, {p.dir.path(), {}});
     EXPECT_EQ(run.exit_code, 1) << run.err;  // the cleared letter is left
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out << run.err;
     const Json r = parse_json(run.out_lines()[0]);
-    EXPECT_EQ(r["by_source"].keys.back(), "user");
-    EXPECT_EQ(r["by_source"]["user"].number(), edited);
-    EXPECT_EQ(r["left"].number(), cleared);
+    EXPECT_EQ(keys_of(r.at("by_source")).back(), "user");
+    EXPECT_EQ(r.at("by_source").at("user").get<double>(), edited);
+    EXPECT_EQ(r.at("left").get<double>(), cleared);
 
     std::u32string expected;
     for (char32_t c : std::u32string(U"Dos palabras cortas"))
@@ -276,23 +276,23 @@ TEST(CliRepairMap, GuessedCodesAreListedOnRequestAndTheMapTypesThem)
     int corrected = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Json &j = all[i];
-        SCOPED_TRACE(j["code"].str());
+        SCOPED_TRACE(j.at("code").get<std::string>());
         if (i < plain.size()) {
-            EXPECT_EQ(j.keys, kGlyphKeys);
-            EXPECT_EQ(j["code"].str(), plain[i]["code"].str());
+            EXPECT_EQ(keys_of(j), kGlyphKeys);
+            EXPECT_EQ(j.at("code").get<std::string>(), plain[i].at("code").get<std::string>());
             continue;
         }
-        EXPECT_EQ(j.keys, guessed_keys);
-        EXPECT_EQ(j["findings"].text, "0");
-        EXPECT_TRUE(j["guessed"].boolean);
-        EXPECT_TRUE(j["prints"].boolean);
-        EXPECT_EQ(j["text"].str(), "");
-        EXPECT_LT(decode_png(p.dir.file("glifos/" + j["font"].text + "-" + j["code"].str() + ".png")).darkest(), 64);
+        EXPECT_EQ(keys_of(j), guessed_keys);
+        EXPECT_EQ(cli::json_line(j.at("findings")), "0");
+        EXPECT_TRUE(j.at("guessed").get<bool>());
+        EXPECT_TRUE(j.at("prints").get<bool>());
+        EXPECT_EQ(j.at("text").get<std::string>(), "");
+        EXPECT_LT(decode_png(p.dir.file("glifos/" + cli::json_line(j.at("font")) + "-" + j.at("code").get<std::string>() + ".png")).darkest(), 64);
         for (char32_t c : std::u32string(U"Dos palabras cortas"))
-            corrected += std::u32string(1, c) == p.truth.at(j["code"].str());
+            corrected += std::u32string(1, c) == p.truth.at(j.at("code").get<std::string>());
     }
     // What MuPDF reads, a blank by its code.
-    const std::string f = all.front()["font"].text;
+    const std::string f = cli::json_line(all.front().at("font"));
     const std::string text = run_cli({"glyphs", "--guessed", "prosa.pdf"}, {p.dir.path(), {}}).out;
     EXPECT_NE(text.find("prosa.pdf: fuente " + f + ", código 0021: sin símbolos, se lee «!» como MuPDF adivina, "
                         "en 1 página(s), sin texto (sin fuente fiable)\n"),
@@ -305,8 +305,8 @@ TEST(CliRepairMap, GuessedCodesAreListedOnRequestAndTheMapTypesThem)
     EXPECT_EQ(run.exit_code, 0) << run.err;
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out << run.err;
     const Json r = parse_json(run.out_lines()[0]);
-    EXPECT_EQ(r["corrected_beyond_findings"].number(), corrected);
-    EXPECT_EQ(r["corrected_by_user"].number(), corrected);
+    EXPECT_EQ(r.at("corrected_beyond_findings").get<double>(), corrected);
+    EXPECT_EQ(r.at("corrected_by_user").get<double>(), corrected);
     const std::string copy = p.dir.file("prosa_fixed.pdf");
     std::string error;
     EXPECT_EQ(reader::page_letters(copy, 1, error), U"Dospalabrascortas") << error;
@@ -406,7 +406,7 @@ TEST(CliRepairMap, ABadMapNamesItsLineAndWritesNoCopy)
             const std::string &said = json && !run.out.empty() ? run.out : run.err;
             EXPECT_NE(said.find("mapa.jsonl, " + c.says), std::string::npos) << said;
             if (json && !run.out.empty()) {
-                EXPECT_EQ(parse_json(run.out_lines().at(0))["error"].str().find("el mapa mapa.jsonl, línea"), 0u);
+                EXPECT_EQ(parse_json(run.out_lines().at(0)).at("error").get<std::string>().find("el mapa mapa.jsonl, línea"), 0u);
             }
             EXPECT_FALSE(fs::exists(dir.file("lista_fixed.pdf")));
             EXPECT_FALSE(fs::exists(dir.file("punto_fixed.pdf")));

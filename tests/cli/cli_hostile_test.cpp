@@ -41,10 +41,10 @@ std::string failed_line(std::vector<std::string> command, const std::string &pat
         return "";
     }
     const Json j = parse_json(run.out_lines()[0]);
-    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
-    EXPECT_EQ(j["file"].str(), path);
-    EXPECT_NE(j["error"].str(), "");
-    return j["error"].str();
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "error"}));
+    EXPECT_EQ(j.at("file").get<std::string>(), path);
+    EXPECT_NE(j.at("error").get<std::string>(), "");
+    return j.at("error").get<std::string>();
 }
 
 TEST(CliHostile, UnreadableInputsExitTwoAndWriteNothing)
@@ -82,13 +82,13 @@ TEST(CliHostile, FolderWithoutPdfsGetsAnErrorLine)
         ASSERT_EQ(lines.size(), 3u) << run.out;
         for (std::size_t i = 0; i < 2; ++i) {
             const Json j = parse_json(lines[i]);
-            EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
-            EXPECT_EQ(j["file"].str(), i == 0 ? "carpeta.pdf" : "vacía");
-            EXPECT_EQ(j["error"].str(), cli::kNoPdfInFolder);
+            EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "error"}));
+            EXPECT_EQ(j.at("file").get<std::string>(), i == 0 ? "carpeta.pdf" : "vacía");
+            EXPECT_EQ(j.at("error").get<std::string>(), cli::kNoPdfInFolder);
         }
         const Json last = parse_json(lines[2]);
-        EXPECT_EQ(last["file"].str(), "a.pdf");
-        EXPECT_EQ(std::count(last.keys.begin(), last.keys.end(), "error"), 0);
+        EXPECT_EQ(last.at("file").get<std::string>(), "a.pdf");
+        EXPECT_EQ(last.contains("error"), false);
         EXPECT_EQ(names_in(dir.file("carpeta.pdf")), std::vector<std::string>{});
     }
 }

@@ -48,13 +48,13 @@ TEST(CliNames, EveryNameIsScannedCleanedAndRepairedAsItIs)
         EXPECT_EQ(scan.exit_code, 1) << scan.err;
         ASSERT_EQ(scan.out_lines().size(), 1u) << scan.out;
         const Json s = parse_json(scan.out_lines()[0]);
-        EXPECT_EQ(s["file"].str(), name);
-        EXPECT_EQ(s["count"].text, "2");
+        EXPECT_EQ(s.at("file").get<std::string>(), name);
+        EXPECT_EQ(cli::json_line(s.at("count")), "2");
 
         const CliRun clean = run_cli({"clean", "--json", "--", name}, {dir.path(), {}});
         EXPECT_EQ(clean.exit_code, 0) << clean.err;
         ASSERT_EQ(clean.out_lines().size(), 1u) << clean.out;
-        const std::string output = parse_json(clean.out_lines()[0])["output"].str();
+        const std::string output = parse_json(clean.out_lines()[0]).at("output").get<std::string>();
         EXPECT_EQ(output, clean_output_path(name));
         EXPECT_TRUE(scan_pdf(dir.file(output)).findings.empty());
 
@@ -62,9 +62,9 @@ TEST(CliNames, EveryNameIsScannedCleanedAndRepairedAsItIs)
         EXPECT_NE(repair.exit_code, 2) << repair.out << repair.err;
         ASSERT_EQ(repair.out_lines().size(), 1u) << repair.out;
         const Json r = parse_json(repair.out_lines()[0]);
-        EXPECT_EQ(r["file"].str(), name);
-        EXPECT_EQ(r["output"].str(), repair_output_path(name));
-        EXPECT_EQ(scan_pdf(dir.file(r["output"].str())).pages, 1);
+        EXPECT_EQ(r.at("file").get<std::string>(), name);
+        EXPECT_EQ(r.at("output").get<std::string>(), repair_output_path(name));
+        EXPECT_EQ(scan_pdf(dir.file(r.at("output").get<std::string>())).pages, 1);
     }
     EXPECT_FALSE(fs::exists(dir.file("hecho")));  // no shell ran the names
 }
@@ -81,7 +81,7 @@ TEST(CliNames, FolderWalkFindsThemAllAndAnAbsolutePathWorks)
     EXPECT_EQ(run.exit_code, 1) << run.err;
     std::vector<std::string> found;
     for (const std::string &line : run.out_lines())
-        found.push_back(parse_json(line)["file"].str());
+        found.push_back(parse_json(line).at("file").get<std::string>());
     std::vector<std::string> want;
     for (const std::string &name : kNames)
         want.push_back(folder + "/" + name);

@@ -38,6 +38,27 @@ TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBytesThatAreNotUtf8)
     }
 }
 
+// The bytes scripts read: keys in the order set, no blanks, whole numbers
+// as they are, fractions to one decimal (halves to even), strings as above.
+TEST(JsonLine, WritesTheCliBytes)
+{
+    const std::pair<Json, std::string> cases[] = {
+        {Json::object(), "{}"},
+        {Json::array(), "[]"},
+        {Json(), "null"},
+        {{{"z", 1}, {"a", -2}, {"m", true}, {"b", false}, {"n", nullptr}}, R"({"z":1,"a":-2,"m":true,"b":false,"n":null})"},
+        {{{"u", 18446744073709551615ull}, {"i", -9223372036854775807ll - 1}},
+         R"({"u":18446744073709551615,"i":-9223372036854775808})"},
+        {{10.0, 0.0, -0.0, 241.74, 0.25, 0.35, -3.05, 1e7, 123456.75}, "[10.0,0.0,-0.0,241.7,0.2,0.3,-3.0,10000000.0,123456.8]"},
+        {{{"bbox", {10.0, 20.5}}, {"pages", Json::array({1, 3})}}, R"({"bbox":[10.0,20.5],"pages":[1,3]})"},
+        {{{"a\n\"", std::string("\x01\x7F\xC3(\xF0\x9F\x98\x80\xEF\xBF\xBD", 11)}},
+         "{\"a\\u000A\\\"\":\"\\u0001\x7F\\uFFFD(\xF0\x9F\x98\x80\xEF\xBF\xBD\"}"},
+        {{{"nested", {{"b", Json::array({Json::object()})}}}}, R"({"nested":{"b":[{}]}})"},
+    };
+    for (const auto &[in, want] : cases)
+        EXPECT_EQ(json_line(in), want) << want;
+}
+
 TEST(Utf8, EncodesEachLengthAndReplacesWhatIsNoScalar)
 {
     const std::pair<std::u32string, std::string> cases[] = {
@@ -141,12 +162,14 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
 TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
 {
     const Json j = parse_json(R"( {"a":[1,-2.5e3,true,false,null],"b":"x\u00F1\ud83d\ude00\n","c":{}} )");
-    EXPECT_EQ(j.keys, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(j["a"][1].number(), -2500);
-    EXPECT_EQ(j["a"][4].type, Json::Type::null);
-    EXPECT_EQ(j["b"].str(), "x\xC3\xB1\xF0\x9F\x98\x80\n");
-    EXPECT_EQ(j["c"].type, Json::Type::object);
-    EXPECT_EQ(j.find("d"), nullptr);
+    EXPECT_EQ(j.size(), 3u);
+    EXPECT_EQ(j.begin().key(), "a");
+    EXPECT_EQ(j.at("a").at(1).get<double>(), -2500);
+    EXPECT_TRUE(j.at("a").at(4).is_null());
+    EXPECT_EQ(j.at("b").get<std::string>(), "x\xC3\xB1\xF0\x9F\x98\x80\n");
+    EXPECT_TRUE(j.at("c").is_object());
+    EXPECT_FALSE(j.contains("d"));
+    EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']')).is_array());
     const std::pair<std::string, std::string> bad[] = {
         {"", "JSON no válido en el carácter 1: falta un valor"},
         {"{\"a\":1,}", "JSON no válido en el carácter 8: se esperaba un texto entre comillas"},
@@ -160,6 +183,22 @@ TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
         {"\"a\tb\"", "JSON no válido en el carácter 3: carácter de control sin escapar en un texto"},
         {"nul", "JSON no válido en el carácter 1: se esperaba un valor"},
         {std::string(65, '['), "JSON no válido en el carácter 65: demasiados niveles anidados"},
+        {std::string(64, '[') + "\"x\"", "JSON no válido en el carácter 65: demasiados niveles anidados"},
+        {"{\"a\":{\"b\\\"\":1,\"b\\\"\":2}}", "JSON no válido en el carácter 15: la clave «b\"» se repite"},
+        {"[1,]", "JSON no válido en el carácter 4: se esperaba un valor"},
+        {"{\"a\" 1}", "JSON no válido en el carácter 6: se esperaba «:»"},
+        {"[1 \"b\"]", "JSON no válido en el carácter 4: se esperaba «]»"},
+        {"[-01]", "JSON no válido en el carácter 2: número mal escrito"},
+        {"1.", "JSON no válido en el carácter 1: número mal escrito"},
+        {"[tru]", "JSON no válido en el carácter 2: se esperaba un valor"},
+        {"\"abc", "JSON no válido en el carácter 5: falta la comilla que cierra el texto"},
+        {"\"\\u12x4\"", "JSON no válido en el carácter 4: escape \\u mal escrito"},
+        {"\"\\u12", "JSON no válido en el carácter 4: escape \\u incompleto"},
+        {"\"\\ud800\"", "JSON no válido en el carácter 8: suplente alto sin su pareja"},
+        {"\"\\ud800\\u0041\"", "JSON no válido en el carácter 14: suplente bajo mal escrito"},
+        {"\"ñ\xE2\x82\"", "JSON no válido en el carácter 3: el texto no es UTF-8 válido"},
+        {"\xEF\xBB\xBF{}", "JSON no válido en el carácter 1: se esperaba un valor"},
+        {"{} x", "JSON no válido en el carácter 4: sobra texto después del valor"},
     };
     for (const auto &[text, message] : bad) {
         SCOPED_TRACE(text);

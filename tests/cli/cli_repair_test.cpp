@@ -78,25 +78,25 @@ Json repair_json(const CliRun &run)
         return {};
     }
     const Json j = parse_json(lines[0]);
-    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
                                                 "fonts_changed", "corrected_beyond_findings",
                                                 "corrected_by_user", "corrected_misread", "unread_misread",
                                                 "fonts_left", "recognition_stopped"}));
-    EXPECT_EQ(j["fonts_left"].type, Json::Type::array);
+    EXPECT_TRUE(j.at("fonts_left").is_array());
     for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings", "corrected_by_user",
                             "corrected_misread", "unread_misread"})
-        EXPECT_EQ(j[key].type, Json::Type::number) << key;
-    EXPECT_EQ(j["by_source"].keys, kSourceKeys);
-    for (const Json &n : j["by_source"].items)
-        EXPECT_EQ(n.type, Json::Type::number);
+        EXPECT_TRUE(j.at(key).is_number()) << key;
+    EXPECT_EQ(keys_of(j.at("by_source")), kSourceKeys);
+    for (const Json &n : j.at("by_source"))
+        EXPECT_TRUE(n.is_number());
     return j;
 }
 
 int sum_by_source(const Json &j)
 {
     int sum = 0;
-    for (const Json &n : j["by_source"].items)
-        sum += static_cast<int>(n.number());
+    for (const Json &n : j.at("by_source"))
+        sum += static_cast<int>(n.get<double>());
     return sum;
 }
 
@@ -121,14 +121,14 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_EQ(run.err, "");
     const Json j = repair_json(run);
-    EXPECT_EQ(j["file"].str(), path);
-    EXPECT_EQ(j["output"].str(), dir.file("nada.v2_fixed.pdf"));
-    EXPECT_EQ(j["output"].str(), repair_output_path(path));
-    EXPECT_EQ(j["repaired"].text, "0");
-    EXPECT_EQ(j["left"].text, "1");
+    EXPECT_EQ(j.at("file").get<std::string>(), path);
+    EXPECT_EQ(j.at("output").get<std::string>(), dir.file("nada.v2_fixed.pdf"));
+    EXPECT_EQ(j.at("output").get<std::string>(), repair_output_path(path));
+    EXPECT_EQ(cli::json_line(j.at("repaired")), "0");
+    EXPECT_EQ(cli::json_line(j.at("left")), "1");
     EXPECT_EQ(sum_by_source(j), 0);
     EXPECT_EQ(read_file(path), before);
-    EXPECT_EQ(scan_pdf(j["output"].str()).findings, scan_pdf(path).findings);
+    EXPECT_EQ(scan_pdf(j.at("output").get<std::string>()).findings, scan_pdf(path).findings);
 }
 
 TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
@@ -138,12 +138,12 @@ TEST(CliRepair, ASymbolFontBulletReadsAsABulletInTheCopy)
     const CliRun run = run_cli({"repair", "--json", "lista.pdf"}, {dir.path(), {}});
     EXPECT_EQ(run.exit_code, 1) << run.err;  // the glyph that prints nothing is left
     const Json j = repair_json(run);
-    EXPECT_EQ(j["repaired"].text, "1");
-    EXPECT_EQ(j["left"].text, "1");
-    EXPECT_EQ(j["fonts_changed"].text, "1");
+    EXPECT_EQ(cli::json_line(j.at("repaired")), "1");
+    EXPECT_EQ(cli::json_line(j.at("left")), "1");
+    EXPECT_EQ(cli::json_line(j.at("fonts_changed")), "1");
     // Its glyph name and the Symbol table both know it: either may count it.
     EXPECT_EQ(sum_by_source(j), 1);
-    EXPECT_EQ(j["by_source"]["glyph_name"].number() + j["by_source"]["symbol_table"].number(), 1);
+    EXPECT_EQ(j.at("by_source").at("glyph_name").get<double>() + j.at("by_source").at("symbol_table").get<double>(), 1);
 
     std::string error;
     const auto chars = reader::chars_with_mupdf(dir.file("lista_fixed.pdf"), error);
@@ -183,9 +183,9 @@ TEST(CliRepair, CharactersCorrectedBeyondTheFindingsAreCountedApart)
     const CliRun run = run_cli({"repair", "--json", "dingbats.pdf"}, {dir.path(), {}});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     const Json j = repair_json(run);
-    EXPECT_EQ(j["repaired"].text, "2");
-    EXPECT_EQ(j["corrected_beyond_findings"].text, "2");
-    EXPECT_EQ(j["corrected_by_user"].text, "0");
+    EXPECT_EQ(cli::json_line(j.at("repaired")), "2");
+    EXPECT_EQ(cli::json_line(j.at("corrected_beyond_findings")), "2");
+    EXPECT_EQ(cli::json_line(j.at("corrected_by_user")), "0");
     const CliRun text = run_cli({"repair", "dingbats.pdf"}, {dir.path(), {}});
     EXPECT_EQ(text.out, "dingbats.pdf: 2 símbolo(s) reparado(s) en 1 fuente(s), 2 caracteres corregidos más allá de "
                         "los hallazgos  →  dingbats_fixed.pdf\n");
@@ -206,15 +206,15 @@ TEST(CliScanPlan, AddsPrintsAndRepairToEachFindingOnlyWhenAsked)
     ASSERT_EQ(planned.out_lines().size(), 1u) << planned.out;
 
     const Json p = parse_json(plain.out_lines()[0]);
-    for (const Json &f : p["findings"].items)
-        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox"}));
+    for (const Json &f : p.at("findings"))
+        EXPECT_EQ(keys_of(f), (std::vector<std::string>{"page", "code", "bbox"}));
     const Json j = parse_json(planned.out_lines()[0]);
-    EXPECT_EQ(j.keys, p.keys);
-    ASSERT_EQ(j["findings"].items.size(), 2u);
-    for (const Json &f : j["findings"].items) {
-        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox", "prints", "repair"}));
-        EXPECT_EQ(f["prints"].type, Json::Type::boolean);
-        EXPECT_TRUE(f["repair"].type == Json::Type::string || f["repair"].type == Json::Type::null);
+    EXPECT_EQ(keys_of(j), keys_of(p));
+    ASSERT_EQ(j.at("findings").size(), 2u);
+    for (const Json &f : j.at("findings")) {
+        EXPECT_EQ(keys_of(f), (std::vector<std::string>{"page", "code", "bbox", "prints", "repair"}));
+        EXPECT_TRUE(f.at("prints").is_boolean());
+        EXPECT_TRUE(f.at("repair").is_string() || f.at("repair").is_null());
     }
     EXPECT_EQ(without_plan_fields(planned.out), plain.out);
 }
@@ -226,15 +226,15 @@ TEST(CliScanPlan, TellsWhatEachGlyphPrintsAndWillReadAs)
     const CliRun run = run_cli({"scan", "--json", "--plan", "lista.pdf"}, {dir.path(), {}});
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
     const Json line = parse_json(run.out_lines()[0]);
-    const Json &found = line["findings"];
-    ASSERT_EQ(found.items.size(), 2u);
-    EXPECT_EQ(found[0]["code"].str(), "U+F0B7");
-    EXPECT_TRUE(found[0]["prints"].boolean);
-    ASSERT_EQ(found[0]["repair"].type, Json::Type::string);
-    EXPECT_EQ(found[0]["repair"].str(), "\xE2\x80\xA2");
-    EXPECT_EQ(found[1]["code"].str(), "U+F082");
-    EXPECT_FALSE(found[1]["prints"].boolean);
-    EXPECT_EQ(found[1]["repair"].type, Json::Type::null);
+    const Json &found = line.at("findings");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].at("code").get<std::string>(), "U+F0B7");
+    EXPECT_TRUE(found[0].at("prints").get<bool>());
+    ASSERT_TRUE(found[0].at("repair").is_string());
+    EXPECT_EQ(found[0].at("repair").get<std::string>(), "\xE2\x80\xA2");
+    EXPECT_EQ(found[1].at("code").get<std::string>(), "U+F082");
+    EXPECT_FALSE(found[1].at("prints").get<bool>());
+    EXPECT_TRUE(found[1].at("repair").is_null());
 
     EXPECT_EQ(run_cli({"scan", "--plan", "lista.pdf"}, {dir.path(), {}}).out,
               "lista.pdf: 2 símbolo(s) en 1 de 1 página(s), más frecuente U+F0B7, 1 reparable(s)\n");

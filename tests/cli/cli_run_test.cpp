@@ -59,7 +59,7 @@ std::vector<std::string> json_files(const CliRun &run)
 {
     std::vector<std::string> files;
     for (const std::string &line : run.out_lines())
-        files.push_back(parse_json(line)["file"].str());
+        files.push_back(parse_json(line).at("file").get<std::string>());
     return files;
 }
 
@@ -78,37 +78,38 @@ TEST(CliScan, JsonLineHoldsEveryFindingWithItsRoundedBox)
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
     const Json j = parse_json(run.out_lines()[0]);
+    EXPECT_EQ(cli::json_line(j), run.out_lines()[0]);  // so the parsed boxes show the line's bytes
 
-    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "pages", "count", "pages_affected",
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "pages", "count", "pages_affected",
                                                 "top_code", "findings"}));
-    EXPECT_EQ(j["file"].str(), path);
-    EXPECT_EQ(j["pages"].text, "3");
-    EXPECT_EQ(j["count"].text, "4");
-    EXPECT_EQ(j["pages_affected"].text, "2");
-    EXPECT_EQ(j["top_code"].str(), "U+E001");
+    EXPECT_EQ(j.at("file").get<std::string>(), path);
+    EXPECT_EQ(cli::json_line(j.at("pages")), "3");
+    EXPECT_EQ(cli::json_line(j.at("count")), "4");
+    EXPECT_EQ(cli::json_line(j.at("pages_affected")), "2");
+    EXPECT_EQ(j.at("top_code").get<std::string>(), "U+E001");
 
     // The engine's own boxes are the reference; the CLI must write them
     // with exactly one decimal.
     const Findings expected = scan_pdf(path).findings;
-    const Json &found = j["findings"];
-    ASSERT_EQ(found.items.size(), expected.size());
+    const Json &found = j.at("findings");
+    ASSERT_EQ(found.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         const Json &f = found[i];
-        EXPECT_EQ(f.keys, (std::vector<std::string>{"page", "code", "bbox"}));
-        EXPECT_EQ(f["page"].number(), expected[i].page);
-        EXPECT_EQ(f["code"].str(), code_label(expected[i].codepoint));
+        EXPECT_EQ(keys_of(f), (std::vector<std::string>{"page", "code", "bbox"}));
+        EXPECT_EQ(f.at("page").get<double>(), expected[i].page);
+        EXPECT_EQ(f.at("code").get<std::string>(), code_label(expected[i].codepoint));
         const Box &b = expected[i].bbox;
         const double want[4] = {b.x0, b.y0, b.x1, b.y1};
-        ASSERT_EQ(f["bbox"].items.size(), 4u);
+        ASSERT_EQ(f.at("bbox").size(), 4u);
         for (int k = 0; k < 4; ++k) {
-            EXPECT_TRUE(has_one_decimal(f["bbox"][k].text)) << f["bbox"][k].text;
-            EXPECT_EQ(f["bbox"][k].number(), want[k]);
+            EXPECT_TRUE(has_one_decimal(cli::json_line(f.at("bbox").at(k)))) << f.at("bbox").at(k);
+            EXPECT_EQ(f.at("bbox").at(k).get<double>(), want[k]);
         }
     }
-    EXPECT_EQ(found[0]["code"].str(), "U+E001");
-    EXPECT_EQ(found[1]["code"].str(), "U+0003");
-    EXPECT_EQ(found[3]["page"].text, "3");
+    EXPECT_EQ(found[0].at("code").get<std::string>(), "U+E001");
+    EXPECT_EQ(found[1].at("code").get<std::string>(), "U+0003");
+    EXPECT_EQ(cli::json_line(found[3].at("page")), "3");
 }
 
 TEST(CliScan, CleanFileHasNullTopCodeAndExitsZero)
@@ -132,18 +133,18 @@ TEST(CliClean, JsonLineAndCopyAtTheDerivedPath)
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
     const Json j = parse_json(run.out_lines()[0]);
-    EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "output", "removed", "remaining",
+    EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "output", "removed", "remaining",
                                                 "remaining_reasons", "pages_restored"}));
-    EXPECT_EQ(j["remaining_reasons"].keys,
+    EXPECT_EQ(keys_of(j.at("remaining_reasons")),
               (std::vector<std::string>{"no_glyph", "not_reached", "would_change_page", "page_restored",
                                         "page_misread"}));
-    EXPECT_EQ(j["file"].str(), path);
-    EXPECT_EQ(j["output"].str(), dir.file("informe.v2_clean.pdf"));
-    EXPECT_EQ(j["output"].str(), clean_output_path(path));
-    EXPECT_EQ(j["removed"].text, "3");
-    EXPECT_EQ(j["remaining"].text, "0");
-    EXPECT_EQ(j["pages_restored"].type, Json::Type::array);
-    EXPECT_TRUE(j["pages_restored"].items.empty());
+    EXPECT_EQ(j.at("file").get<std::string>(), path);
+    EXPECT_EQ(j.at("output").get<std::string>(), dir.file("informe.v2_clean.pdf"));
+    EXPECT_EQ(j.at("output").get<std::string>(), clean_output_path(path));
+    EXPECT_EQ(cli::json_line(j.at("removed")), "3");
+    EXPECT_EQ(cli::json_line(j.at("remaining")), "0");
+    EXPECT_TRUE(j.at("pages_restored").is_array());
+    EXPECT_TRUE(j.at("pages_restored").empty());
 
     // The copy is really clean, by the CLI's own scan.
     EXPECT_EQ(run_cli({"scan", dir.file("informe.v2_clean.pdf")}).exit_code, 0);
@@ -225,9 +226,9 @@ TEST(CliFailure, JsonLineHasFileAndError)
         ASSERT_EQ(lines.size(), 3u) << run.out;
         for (const char *name : {"missing.pdf", "fake.pdf"}) {
             const Json j = parse_json(lines[name[0] == 'm' ? 0 : 1]);
-            EXPECT_EQ(j.keys, (std::vector<std::string>{"file", "error"}));
-            EXPECT_EQ(j["file"].str(), dir.file(name));
-            EXPECT_FALSE(j["error"].str().empty());
+            EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "error"}));
+            EXPECT_EQ(j.at("file").get<std::string>(), dir.file(name));
+            EXPECT_FALSE(j.at("error").get<std::string>().empty());
         }
         for (const char *copy : {"missing_clean.pdf", "fake_clean.pdf", "missing_fixed.pdf", "fake_fixed.pdf"})
             EXPECT_FALSE(fs::exists(dir.file(copy))) << copy;
@@ -448,7 +449,7 @@ TEST(CliJson, FileNamesAreEscaped)
     const CliRun run = run_cli({"scan", "--json", name}, {dir.path(), {}});
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.out_lines().size(), 1u) << run.out;
-    EXPECT_EQ(parse_json(run.out_lines()[0])["file"].str(),
+    EXPECT_EQ(parse_json(run.out_lines()[0]).at("file").get<std::string>(),
               "q\"b\\s\x01\n\xC3\xB1\xEF\xBF\xBD.pdf");
 }
 

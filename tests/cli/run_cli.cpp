@@ -113,4 +113,12 @@ CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env)
     return run;
 }
 
+std::vector<std::string> keys_of(const cli::Json &object)
+{
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); object.is_object() && it != object.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
 } // namespace orvessa::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ struct CliEnv {
     std::map<std::string, std::string> set;  // added to or replacing the environment
     bool stderr_terminal = false;            // stderr on a pseudo-terminal instead of a pipe
 };
+
+// An object's keys, in their order.
+std::vector<std::string> keys_of(const cli::Json &object);
 
 // Runs the built orvessa-cli with args, directly (no shell in between).
 CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env = {});

@@ -38,7 +38,31 @@ const Entry kFigures[] = {
     {"pdfjs-ThuluthFeatures.pdf", {1980, 0, 231, {}}},
 };
 
+struct Lying {
+    const char *file;
+    std::vector<int> fonts;
+};
+
+const Lying kLying[] = {
+    // A Type 3 font whose codes read as ASCII: "!*:!" for "cząc".
+    {"pymupdf-test_3362.pdf", {4}},
+    // OCRB: "*446&" for "ISSUE".
+    {"pdfjs-issue9915_reduced.pdf", {7}},
+    // Calibri subsets of charts: "!\"#$!\"#%" for "0% 10%".
+    {"pdfjs-tracemonkey.pdf", {206, 221, 797}},
+    // The date and number in the header: "第›Ÿ˜" for "第4817".
+    {"pdfminer-kampo.pdf", {18}},
+};
+
 } // namespace
+
+std::vector<int> lying_fonts_of(std::string_view file)
+{
+    for (const Lying &l : kLying)
+        if (file == l.file)
+            return l.fonts;
+    return {};
+}
 
 std::optional<Figures> figures_of(std::string_view file)
 {
