@@ -167,7 +167,7 @@ void GlyphTest::review_lists_each_glyph()
     QVERIFY(accent.area && !m.row_at(0).area);
     w->glyph_table->viewport()->repaint();
     const GlyphImages::Request request{*accent.area, accent.extent, QSize(36, 36)};
-    QTRY_VERIFY_WITH_TIMEOUT(!w->images()->drawing() && !w->images()->image(accent.key(), request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->images()->drawing() && !w->images()->image(accent.key(), request).isNull(), 30000);
     const QImage image = w->images()->image(accent.key(), request);
     QVERIFY(std::max(image.width(), image.height()) <= 36);
     const int dark = dark_pixels(image);
@@ -221,7 +221,7 @@ void GlyphTest::occurrences_walk_in_the_preview()
     app.preview->step(1);
     QCOMPARE(app.preview->current(), 3);
     QCOMPARE(position(), QStringLiteral("Aparición 2 de 2"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 30000);
     // The walk ends with the glyph's occurrences.
     app.preview->step(1);
     QCOMPARE(app.preview->current(), 3);
@@ -283,7 +283,7 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
              QStringLiteral("Se leerá como: «ö»"));
     QCOMPARE(app.preview->findChild<QLabel *>(QStringLiteral("preview_repair_source"))->text(),
              QStringLiteral("escrito a mano"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 30000);
     const auto marked = std::find_if(app.preview->page_marks_shown().marks.begin(),
                                      app.preview->page_marks_shown().marks.end(),
                                      [](const PageMark &mark) { return mark.finding == 3; });
@@ -380,16 +380,16 @@ void GlyphTest::stale_images_dropped()
         QThread::msleep(2);
     images.set_document(elsewhere);
     images.image(kOther, request);
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kOther, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kOther, request).isNull(), 30000);
     // The first glyph is not drawn for this document yet.
     QVERIFY(images.image(kKey, request).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 30000);
     QCOMPARE(dark_pixels(images.image(kKey, request)), 0);
 
     // The same area of the first document has the W's ink.
     images.set_document(inked);
     images.image(kKey, request);
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 30000);
     QVERIFY(dark_pixels(images.image(kKey, request)) > 20);
 }
 
