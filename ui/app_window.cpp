@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QFrame>
 #include <QGridLayout>
@@ -184,9 +185,22 @@ void App::_build_stats()
     line->addWidget(review_btn);
     line->addStretch(1);
     g->addLayout(line, 1, 0, 1, 3);
+    // Under it, what the verification of the fonts found.
+    verify_lbl = named(label(stats_frame, QString(), ui_font(11), "meta"), "verify_lbl");
+    verify_lbl->setAlignment(Qt::AlignCenter);
+    verify_lbl->setWordWrap(true);
+    verify_lbl->setContentsMargins(0, 4, 0, 0);
+    g->addWidget(verify_lbl, 2, 0, 1, 3);
+    verify_lbl->hide();
     plan_lbl->hide();
     review_btn->hide();
     stats_frame->hide();
+}
+
+void App::_restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 QLabel *App::_stat_card(QWidget *parent, int col, const QString &caption)

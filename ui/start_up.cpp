@@ -1,6 +1,8 @@
 #include "ui/start_up.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
@@ -9,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <fontconfig/fontconfig.h>
 
@@ -79,6 +82,22 @@ void start_up(QApplication &app)
 
     // Fusion looks alike on every desktop, so the accent drawn over it does too.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+std::optional<QString> file_argument(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // An option the window does not know is no file; "--" ends them, so a
+    // name that begins with a dash is still one.
+    parser.parse(arguments);
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    const QString &given = files.front();
+    const QUrl url(given);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    return QDir::cleanPath(QDir::current().absoluteFilePath(given));
 }
 
 } // namespace orvessa

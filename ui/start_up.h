@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
 class QApplication;
 
 namespace orvessa {
@@ -13,5 +18,11 @@ void read_fonts_early();
 // The system's fonts are read on a worker meanwhile, and the window icon
 // is set after the first paint.
 void start_up(QApplication &app);
+
+// The file the command line names, "orvessa informe.pdf", or the file://
+// URL a desktop may pass for it; none without one. arguments are the
+// program's, its name first, once Qt has taken out its own options. Only
+// the first file is opened: the desktop entry starts one window a file.
+std::optional<QString> file_argument(const QStringList &arguments);
 
 } // namespace orvessa
