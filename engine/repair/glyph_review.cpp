@@ -92,6 +92,22 @@ GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph)
     return {p.finding.page, p.finding.bbox, p.ink};
 }
 
+GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph)
+{
+    return glyph_crop(place_of(plan, glyph));
+}
+
+GlyphCrop glyph_crop(const GlyphPlace &at)
+{
+    constexpr double kAbove = 0.12;  // of the line's height, above and below
+    constexpr double kBeside = 0.02;
+    const Box &b = at.ink.value_or(at.box);
+    const double line = std::max(at.box.y1 - at.box.y0, 1.0);
+    const double pad = std::max(kAbove * line, 0.5);
+    const double side = std::max(kBeside * line, 0.15);
+    return {{at.page, b.x0 - side, b.y0 - pad, b.x1 + side, b.y1 + pad}, line};
+}
+
 namespace {
 
 // The controls the scan leaves: tab and the line breaks, DEL and C1.
