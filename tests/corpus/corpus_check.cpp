@@ -326,6 +326,13 @@ int main(int argc, char **argv)
 
     // --verify: each file's lying fonts alone (verify.h), against those the
     // figures hold.
+    if (verify_only && kSanitized) {
+        // Recognition is most of it, Tesseract's own code, not instrumented
+        // apart from the lines it is handed: the plain build's run judges
+        // every font.
+        std::printf("verify: not run under a sanitizer; the plain build's corpus check verifies every file\n");
+        return 0;
+    }
     if (verify_only) {
         const Counts v = check_files(files, out_dir, jobs, verify_file, 300);
         std::printf("%zu files verified: %d with other lying fonts than their figures, %d failed with a message, %d "

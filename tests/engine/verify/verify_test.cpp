@@ -52,26 +52,31 @@ std::set<std::string> lying_names(const Verification &v)
     return out;
 }
 
-TEST(VerifyTruth, EveryLyingFontIsNamedAndNoHonestOne)
+// The lying fonts named, with what the report says of them.
+void expect_named(const Verification &v, const TruthDocument &d)
+{
+    EXPECT_EQ(lying_names(v), std::set<std::string>(d.lying_fonts.begin(), d.lying_fonts.end()));
+    EXPECT_GE(v.fonts_judged, 1);
+    for (const MisreadFont &f : v.fonts) {
+        EXPECT_EQ(f.pages, std::vector<int>{1});
+        EXPECT_GT(f.characters, 0);
+        EXPECT_FALSE(f.sample.empty());
+        for (const MisreadPair &p : f.sample)
+            EXPECT_NE(p.text, p.printed);
+        EXPECT_FALSE(f.codes.empty());
+    }
+}
+
+// The lying documents are judged in the repair's test below.
+TEST(VerifyTruth, NoFontOfAnHonestTwinIsCalledLying)
 {
     testing::TempDir dir;
-    for (const bool honest : {false, true})
-        for (const TruthDocument &d : testing::lying_truth_set({.honest = honest})) {
-            SCOPED_TRACE(d.name);
-            const std::string path = dir.file(d.name + ".pdf");
-            testing::write_file(path, d.bytes);
-            const Verification v = verify_text(path);
-            EXPECT_EQ(lying_names(v), std::set<std::string>(d.lying_fonts.begin(), d.lying_fonts.end()));
-            EXPECT_GE(v.fonts_judged, 1);
-            for (const MisreadFont &f : v.fonts) {
-                EXPECT_EQ(f.pages, std::vector<int>{1});
-                EXPECT_GT(f.characters, 0);
-                EXPECT_FALSE(f.sample.empty());
-                for (const MisreadPair &p : f.sample)
-                    EXPECT_NE(p.text, p.printed);
-                EXPECT_FALSE(f.codes.empty());
-            }
-        }
+    for (const TruthDocument &d : testing::lying_truth_set({.honest = true})) {
+        SCOPED_TRACE(d.name);
+        const std::string path = dir.file(d.name + ".pdf");
+        testing::write_file(path, d.bytes);
+        expect_named(verify_text(path), d);
+    }
 }
 
 std::u32string spaced(std::u32string s)
@@ -80,7 +85,7 @@ std::u32string spaced(std::u32string s)
     return s;
 }
 
-TEST(VerifyTruth, TheRepairedCopyReadsTheTruthInEveryReaderAndDrawsAsBefore)
+TEST(VerifyTruth, EveryLyingFontIsNamedAndItsCopyReadsTheTruthInEveryReader)
 {
     testing::TempDir dir;
     std::vector<std::string> copies;
@@ -90,7 +95,9 @@ TEST(VerifyTruth, TheRepairedCopyReadsTheTruthInEveryReaderAndDrawsAsBefore)
         const std::string in = dir.file(d.name + ".pdf"), out = dir.file(d.name + "_fixed.pdf");
         testing::write_file(in, d.bytes);
         RepairPlan plan = plan_repair(in, scan_pdf(in).findings);
-        plan_misread(plan, verify_text(in));
+        const Verification v = verify_text(in);
+        expect_named(v, d);
+        plan_misread(plan, v);
         const RepairReport r = repair_pdf_checked(in, out, plan);
         EXPECT_GT(r.corrected_misread, 0);
         EXPECT_TRUE(r.fonts_left.empty());
