@@ -4,12 +4,14 @@
 #include "engine_bench.h"
 
 #include "clean.h"
+#include "cores.h"
 #include "fixture.h"
 #include "harness.h"
 #include "pdf_writer.h"
 #include "reference.h"
 #include "repair.h"
 #include "scan.h"
+#include "verify.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,10 @@ namespace {
 constexpr int kPages = 1500;
 
 } // namespace
+
+std::string the_document(const Options &opt);
+void run_scan(const Options &opt, const std::string &doc);
+void run_scan_memory(const Options &opt, const std::string &doc);
 
 long long child_peak(const std::string &what, const std::string &path)
 {
@@ -78,8 +84,7 @@ int child_run(const std::string &what, const std::string &path)
 
 void run_ratios(const Options &opt)
 {
-    const std::string doc = opt.folder + "/doc-1500.pdf";
-    write_document(doc, kPages, 1);
+    const std::string doc = the_document(opt);
 
     // Warm the page cache and check that both sides see the document alike.
     if (reference_scan(doc) != kPages)
@@ -89,9 +94,23 @@ void run_ratios(const Options &opt)
         throw std::runtime_error("scan of the benchmark document found " +
                                  std::to_string(warm.findings.size()) + " findings");
 
-    const Paired scan = interleaved(opt.runs, [&] { reference_scan(doc); }, [&] { scan_pdf(doc); });
-    print_row({"scan wall time / one-thread extraction (1500 pages)", ms(scan.ours), ms(scan.ref),
-               fixed(scan.ratio, 2), "≤ 0.55", scan.ratio <= 0.55});
+    run_scan(opt, doc);
+
+    // The verification samples each font, not each page: on a clean book it
+    // adds little to the scan it follows.
+    const std::string book = opt.folder + "/book-1500.pdf";
+    write_document(book, kPages, 0);
+    Verification v;
+    const Paired verify = interleaved(
+        opt.runs, [&] { scan_pdf(book); },
+        [&] {
+            scan_pdf(book);
+            v = verify_text(book);
+        });
+    print_row({"scan --verify wall time / scan (a clean 1500-page book)", ms(verify.ours), ms(verify.ref),
+               fixed(verify.ratio, 2), "≤ 1.3", verify.ratio <= 1.3});
+    if (!v.fonts.empty() || v.fonts_judged == 0)
+        throw std::runtime_error("the verification of the clean book found a lying font, or judged none");
 
     const std::string ref_out = opt.folder + "/ref-clean.pdf";
     const std::string our_out = opt.folder + "/doc-1500_clean.pdf";
@@ -121,6 +140,33 @@ void run_ratios(const Options &opt)
     if (repaired.repaired != kPages)
         throw std::runtime_error("repair repaired " + std::to_string(repaired.repaired));
 
+    run_scan_memory(opt, doc);
+}
+
+std::string the_document(const Options &opt)
+{
+    const std::string doc = opt.folder + "/doc-1500.pdf";
+    write_document(doc, kPages, 1);
+    return doc;
+}
+
+// The scan's figures name the cores, which they depend on: each core
+// reads pages with a document of its own.
+std::string on_cores()
+{
+    const int n = usable_cores();
+    return " (" + std::to_string(n) + (n == 1 ? " core)" : " cores)");
+}
+
+void run_scan(const Options &opt, const std::string &doc)
+{
+    const Paired scan = interleaved(opt.runs, [&] { reference_scan(doc); }, [&] { scan_pdf(doc); });
+    print_row({"scan wall time / one-thread extraction (1500 pages)" + on_cores(), ms(scan.ours), ms(scan.ref),
+               fixed(scan.ratio, 2), "≤ 0.55", scan.ratio <= 0.55});
+}
+
+void run_scan_memory(const Options &opt, const std::string &doc)
+{
     std::vector<double> ours, ref, ratio;
     for (int i = 0; i < opt.runs; ++i) {
         ref.push_back(static_cast<double>(child_peak("ref", doc)));
@@ -129,9 +175,18 @@ void run_ratios(const Options &opt)
     }
     const double idle = static_cast<double>(child_peak("idle", doc));
     const double r = median(ratio);
-    print_row({"peak memory of a scan / the reference's", mib(median(ours)), mib(median(ref)), fixed(r, 2),
-               "≤ 1.3", r <= 1.3});
+    print_row({"peak memory of a scan / the one-thread reference's" + on_cores(), mib(median(ours)),
+               mib(median(ref)), fixed(r, 2), "≤ 1.3", r <= 1.3});
     print_note("peak memory of the measuring process alone, without a document: " + mib(idle));
+}
+
+void run_scan_figures(const Options &opt)
+{
+    const std::string doc = the_document(opt);
+    if (scan_pdf(doc).findings.size() != kPages)
+        throw std::runtime_error("the scan of the benchmark document found the wrong findings");
+    run_scan(opt, doc);
+    run_scan_memory(opt, doc);
 }
 
 } // namespace orvessa::bench

@@ -13,6 +13,9 @@ struct Options {
 // Scan, clean and peak memory of the 1500-page document against the references.
 void run_ratios(const Options &opt);
 
+// Of those, the scan's time and memory alone, as on fewer cores (taskset).
+void run_scan_figures(const Options &opt);
+
 // Scan time over 100 to 3000 pages, the cost of a page and of a finding,
 // and the memory a findings list takes.
 void run_growth(const Options &opt);

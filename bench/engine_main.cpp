@@ -1,4 +1,4 @@
-// bench_engine [--runs N] [--growth-data FILE] [--only ratios|growth]
+// bench_engine [--runs N] [--growth-data FILE] [--only ratios|growth|scan]
 //   prints the engine's figures against the MuPDF references of the same run
 // bench_engine --write-document PATH PAGES FINDINGS_PER_PAGE
 // bench_engine --child scan|ref|clean|ref-clean|idle PATH
@@ -43,6 +43,10 @@ int main(int argc, char **argv)
         const orvessa::testing::TempDir dir;
         opt.folder = dir.path();
         print_header();
+        if (only == "scan") {
+            run_scan_figures(opt);
+            return 0;
+        }
         if (only != "growth")
             run_ratios(opt);
         if (only != "ratios")

@@ -3,6 +3,7 @@
 // window, each a fresh child process on the platform in QT_QPA_PLATFORM.
 // LABEL, a bare window with one line of text, shows what the first font costs.
 
+#include "cores.h"
 #include "harness.h"
 
 #include <algorithm>
@@ -63,7 +64,11 @@ int main(int argc, char **argv)
         }
         const double r = median(ratio);
         print_header();
-        print_row({"start to first painted window / a bare Qt window's", fixed(median(app) * 1e3, 0) + " ms",
+        // The window reads the system's fonts on a second thread while Qt starts.
+        const int cores = orvessa::usable_cores();
+        print_row({"start to first painted window / a bare Qt window's (" + std::to_string(cores) +
+                       (cores == 1 ? " core)" : " cores)"),
+                   fixed(median(app) * 1e3, 0) + " ms",
                    fixed(median(bare) * 1e3, 0) + " ms", fixed(r, 2), "≤ 1.5", r <= 1.5});
         if (!label.empty())
             print_note("a bare window with one line of text: " + fixed(median(label) * 1e3, 0) + " ms");

@@ -47,9 +47,11 @@ private:
 
 int main(int argc, char *argv[])
 {
+#ifdef ORVESSA_APP_WINDOW
+    orvessa::read_fonts_early();
+#endif
     QApplication app(argc, argv);
     FirstPaint filter;
-    app.installEventFilter(&filter);
 #ifdef ORVESSA_APP_WINDOW
     orvessa::start_up(app);
     orvessa::App window;
@@ -61,6 +63,9 @@ int main(int argc, char *argv[])
     QLabel text(QStringLiteral("Selecciona un PDF para comenzar"), &window);
 #endif
 #endif
+    // Installed last, it sees the paint first: what the window leaves for
+    // after its first paint is not counted.
+    app.installEventFilter(&filter);
     window.show();
     return QApplication::exec();
 }

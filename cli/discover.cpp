@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <unordered_set>
 #include <system_error>
 
 namespace orvessa::cli {
@@ -79,12 +79,19 @@ std::vector<Input> collect_inputs(const std::vector<std::string> &paths)
         } else
             found.push_back({p, std::nullopt});
     }
+    return unique_inputs(std::move(found));
+}
 
-    std::set<std::string> seen;
+std::vector<Input> unique_inputs(std::vector<Input> found, std::vector<std::string> *repeated)
+{
+    std::unordered_set<std::string> seen;
     std::vector<Input> out;
+    out.reserve(found.size());
     for (Input &in : found)
         if (seen.insert(file_key(in.path)).second)
             out.push_back(std::move(in));
+        else if (repeated)
+            repeated->push_back(in.path);
     return out;
 }
 

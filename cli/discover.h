@@ -25,6 +25,10 @@ inline constexpr const char *kNoPdfInFolder = "la carpeta no contiene ningún ar
 // A file reached twice is kept at its first place only.
 std::vector<Input> collect_inputs(const std::vector<std::string> &paths);
 
+// found without the inputs that name a file an earlier one names; repeated,
+// when given, gets the paths left out.
+std::vector<Input> unique_inputs(std::vector<Input> found, std::vector<std::string> *repeated = nullptr);
+
 // One name for a file however it is reached, for telling whether two
 // paths are the same file; the file need not exist.
 std::string file_key(const std::string &path);

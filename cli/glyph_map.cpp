@@ -1,13 +1,11 @@
 #include "glyph_map.h"
 
 #include "error.h"
+#include "file_list.h"
 #include "glyphs.h"
 #include "json_reader.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -139,22 +137,7 @@ std::vector<MapLine> parse_glyph_map(std::string_view text)
 
 std::vector<MapLine> read_glyph_map(const std::string &path)
 {
-    std::string bytes;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    bool read = f != nullptr;
-    for (char buf[65536]; read;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (n < sizeof buf) {
-            read = !std::ferror(f);
-            break;
-        }
-    }
-    const int error = errno;
-    if (f)
-        std::fclose(f);
-    if (!read)
-        throw Error("no se puede leer el mapa " + path + ": " + std::strerror(error));
+    const std::string bytes = read_all(path, "el mapa");
     try {
         return parse_glyph_map(bytes);
     } catch (const Error &e) {
@@ -207,9 +190,23 @@ std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLi
     const std::vector<ReviewGlyph> review = review_glyphs(plan, {.guessed = true});
     for (const ReviewGlyph &g : review)
         glyphs.emplace(std::pair{plan.fonts[static_cast<std::size_t>(g.font)].object, g.code}, &g);
+    // The codes whose text lies (scan --verify), which a line may correct.
+    std::map<std::pair<int, unsigned>, const std::u32string *> lying;
+    for (const FontRepair &f : plan.fonts)
+        for (const auto &[code, cid] : f.verified)
+            lying.emplace(std::pair{f.object, code}, &f.beyond.at(code));
     std::vector<GlyphEdit> edits;
     for (const MapLine &m : lines) {
         const auto it = glyphs.find({m.font_object, m.code});
+        if (const auto l = lying.find({m.font_object, m.code}); it == glyphs.end() && l != lying.end()) {
+            if (m.text.size() > 1)
+                throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el glifo de " +
+                            glyph_label(m.font_object, m.code) + " no tiene símbolos corruptos y su texto debe " +
+                            "ser un solo carácter");
+            if (m.text != *l->second)
+                edits.push_back({m.font_object, m.code, m.text});
+            continue;
+        }
         if (it == glyphs.end())
             throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el documento no tiene símbolos " +
                         "corruptos en el glifo de " + glyph_label(m.font_object, m.code));

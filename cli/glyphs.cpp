@@ -98,16 +98,10 @@ struct Frame {
 
 Frame frame_of(const RepairPlan &plan, const ReviewGlyph &g)
 {
-    const GlyphPlace u = place_of(plan, g);
-    const Box &b = u.ink ? *u.ink : u.box;
-    const double line = std::max(u.box.y1 - u.box.y0, 1.0);
-    const double margin = std::max(0.15 * line, 0.5);
-    Frame f;
-    f.area = {u.page, b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+    const GlyphCrop crop = glyph_crop(plan, g);
     // Whole steps, so that the glyphs of a document take few zooms: each is
     // one drawing of the pages.
-    f.zoom = std::clamp(std::ceil(kLinePixels / line), 1.0, kMaxZoom);
-    return f;
+    return {crop.area, std::clamp(std::ceil(kLinePixels / crop.line), 1.0, kMaxZoom)};
 }
 
 // The page's background where an area falls outside the page.

@@ -77,6 +77,15 @@ public:
                                });
         } catch (const Json::parse_error &e) {
             explain(e);
+        } catch (const Json::out_of_range &) {
+            // A number beyond a double's range (1E400): nlohmann says not
+            // where, but it stopped reading a byte past its end.
+            std::size_t start = std::min(static_cast<std::size_t>(furthest - s_.data()), s_.size());
+            if (start > 0 && !in_number(s_[start - 1]))
+                --start;
+            while (start > 0 && in_number(s_[start - 1]))
+                --start;
+            fail(start, "número fuera de rango");
         }
     }
 
@@ -175,7 +184,7 @@ private:
         if (says("missing closing quote"))
             fail(at, "falta la comilla que cierra el texto");
         if (says("must be followed by 4 hex digits")) {
-            std::size_t u = at;
+            std::size_t u = std::min(at, s_.size() - 1);  // at may be the end
             while (u > 0 && s_[u] != 'u')
                 --u;
             fail(u + 1, u + 5 > s_.size() ? "escape \\u incompleto" : "escape \\u mal escrito");

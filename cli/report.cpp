@@ -2,6 +2,7 @@
 
 #include "format.h"
 #include "json.h"
+#include "misread_report.h"
 
 namespace orvessa::cli {
 
@@ -102,24 +103,31 @@ std::string beyond_findings_text(int n)
 }
 
 std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
-                      bool json)
+                      bool json, const Verification *verification)
 {
     const FindingsSummary s = summarize_findings(result.findings);
-    if (json)
-        return json_line({{"file", file},
-                          {"pages", result.pages},
-                          {"count", s.count},
-                          {"pages_affected", s.pages_affected},
-                          {"top_code", s.top_code ? Json(*s.top_code) : Json()},
-                          {"findings", findings_json(result.findings, plan)}});
+    if (json) {
+        Json line = {{"file", file},
+                     {"pages", result.pages},
+                     {"count", s.count},
+                     {"pages_affected", s.pages_affected},
+                     {"top_code", s.top_code ? Json(*s.top_code) : Json()},
+                     {"findings", findings_json(result.findings, plan)}};
+        if (verification) {
+            line["misread_fonts"] = misread_fonts_json(*verification);
+            line["misread_characters"] = verification->misread_characters();
+        }
+        return json_line(line);
+    }
+    const std::string misread = verification ? misread_text(*verification) : "";
     if (s.count == 0)
-        return file + ": sin símbolos corruptos (" + std::to_string(result.pages) + " página(s))";
+        return file + ": sin símbolos corruptos (" + std::to_string(result.pages) + " página(s))" + misread;
     std::string line = file + ": " + std::to_string(s.count) + " símbolo(s) en " +
                        std::to_string(s.pages_affected) + " de " + std::to_string(result.pages) +
                        " página(s), más frecuente " + s.top_code.value_or("");
     if (plan)
         line += ", " + std::to_string(plan->repairable()) + " reparable(s)";
-    return line;
+    return line + misread;
 }
 
 std::string clean_line(const std::string &file, const std::string &output,
@@ -174,8 +182,12 @@ std::string repair_line(const std::string &file, const std::string &output,
                           {"fonts_changed", report.fonts_changed},
                           {"corrected_beyond_findings", report.corrected_beyond_findings},
                           {"corrected_by_user", report.corrected_by_user},
+                          {"corrected_misread", report.corrected_misread},
+                          {"unread_misread", report.unread_misread},
                           {"fonts_left", fonts_left_json(report)},
-                          {"recognition_stopped", report.recognition_stopped}});
+                          {"recognition_stopped", report.recognition_stopped},
+                          {"reading_stopped", report.reading_stopped},
+                          {"check_stopped", report.check_stopped}});
     }
     std::string line = file + ": " + number(report.repaired) + " símbolo(s) reparado(s)";
     if (report.fonts_changed > 0)
@@ -189,10 +201,18 @@ std::string repair_line(const std::string &file, const std::string &output,
         line += ", " + beyond_findings_text(report.corrected_beyond_findings);
     if (report.corrected_by_user > 0)
         line += " (" + number(report.corrected_by_user) + " a mano)";
+    if (report.corrected_misread > 0)
+        line += ", " + number(report.corrected_misread) + " carácter(es) que no decían lo que imprimen, corregidos";
+    if (report.unread_misread > 0)
+        line += ", " + number(report.unread_misread) + " que no decían lo que imprimen, sin leer";
     if (!report.fonts_left.empty() || !report.actual_text_pages_left.empty())
         line += ", " + fonts_left_text(report);
+    if (report.reading_stopped)
+        line += ", la lectura de las fuentes se detuvo por tiempo y ningún glifo cambia";
     if (report.recognition_stopped)
         line += ", el reconocimiento se detuvo por tiempo y los glifos sin leer siguen igual";
+    if (report.check_stopped)
+        line += ", la comprobación de la copia se detuvo por tiempo y la copia es igual al original";
     return line + "  →  " + output;
 }
 

@@ -6,14 +6,16 @@
 #include "clean.h"
 #include "repair.h"
 #include "scan.h"
+#include "verify.h"
 
 #include <string>
 
 namespace orvessa::cli {
 
 // plan, when given, holds one planned finding per finding of result.
+// verification, when given, adds the fonts whose text lies.
 std::string scan_line(const std::string &file, const ScanResult &result, const RepairPlan *plan,
-                      bool json);
+                      bool json, const Verification *verification = nullptr);
 std::string clean_line(const std::string &file, const std::string &output,
                        const CleanReport &report, bool json);
 std::string repair_line(const std::string &file, const std::string &output,

@@ -1,9 +1,12 @@
 #include "runner.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -13,18 +16,56 @@ namespace orvessa::cli {
 
 namespace {
 
-// "[done/total] name: note" kept on one line of the terminal with \r;
-// wiped before any other line is written so the two never mix.
+// "12,5" for 12.46: one decimal, with a comma, whatever the locale.
+std::string one_decimal(double x)
+{
+    const long long tenths = std::llround(x * 10);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
+std::string duration_text(double seconds)
+{
+    const long long s = std::llround(seconds);
+    if (s >= 3600)
+        return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s >= 60)
+        return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s) + " s";
+}
+
+} // namespace
+
+std::string progress_count(std::size_t done, std::size_t total, double seconds)
+{
+    std::string text = std::to_string(done) + "/" + std::to_string(total);
+    if (done == 0 || seconds <= 0)
+        return text;
+    const double rate = static_cast<double>(done) / seconds;
+    text += " · " + one_decimal(rate) + " archivos/s";
+    if (done < total)
+        text += " · quedan " + duration_text(static_cast<double>(total - done) / rate);
+    return text;
+}
+
+namespace {
+
+// "[done/total · rate · time left] name: note" kept on one line of the
+// terminal with \r; wiped before any other line is written so the two never
+// mix.
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), on_(::isatty(STDERR_FILENO)) {}
+    explicit Progress(std::size_t total)
+        : total_(total), on_(::isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now())
+    {
+    }
 
     void show(std::size_t done, const std::string &name = {}, const std::string &note = {})
     {
         // A lone file has nothing to count; only a note is worth a line.
         if (!on_ || (total_ < 2 && note.empty()))
             return;
-        std::string text = "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "]";
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+        std::string text = "\r\033[K[" + progress_count(done, total_, elapsed.count()) + "]";
         if (!name.empty())
             text += ' ';
         for (const char c : name)
@@ -48,6 +89,7 @@ public:
 private:
     std::size_t total_;
     bool on_;
+    std::chrono::steady_clock::time_point start_;
     bool shown_ = false;
 };
 
@@ -65,7 +107,7 @@ void print(const Outcome &o)
 
 int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, const Note &)> &task)
 {
-    const std::size_t count = batch.names.size();
+    const std::size_t count = batch.count;
     auto level = [&](std::size_t i) { return batch.levels.empty() ? 0 : batch.levels[i]; };
 
     // Start order: by level, then as given. gate[k] is how many tasks must
@@ -81,9 +123,11 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
     std::mutex m;
     std::condition_variable changed;
     std::size_t next = 0, finished = 0, last_finished = 0;
-    std::vector<std::optional<Outcome>> results(count);
+    // Only those done and not printed yet, and those running with a note:
+    // a batch of a million files holds no more than that for them.
+    std::map<std::size_t, Outcome> results;
     // The task that changed its note last, while it runs and has one.
-    std::vector<std::string> notes(count);
+    std::map<std::size_t, std::string> notes;
     std::optional<std::size_t> noted;
     std::size_t note_changes = 0;
 
@@ -106,8 +150,8 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
             };
             Outcome o = task(i, note);
             lock.lock();
-            results[i] = std::move(o);
-            notes[i].clear();
+            results.emplace(i, std::move(o));
+            notes.erase(i);
             if (noted == i)
                 noted.reset();
             ++finished;
@@ -132,19 +176,19 @@ int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, co
         {
             std::unique_lock lock(m);
             changed.wait(lock, [&] {
-                return results[printed] || finished != shown_done || note_changes != shown_changes;
+                return results.contains(printed) || finished != shown_done || note_changes != shown_changes;
             });
-            for (; printed < count && results[printed]; ++printed) {
-                ready.push_back(std::move(*results[printed]));
-                results[printed].reset();
+            for (auto it = results.begin(); it != results.end() && it->first == printed; ++printed) {
+                ready.push_back(std::move(it->second));
+                it = results.erase(it);
             }
             done = finished;
             changes = note_changes;
-            if (noted && !notes[*noted].empty()) {
-                name = batch.names[*noted];
-                note = notes[*noted];
+            if (const auto it = noted ? notes.find(*noted) : notes.end(); it != notes.end() && !it->second.empty()) {
+                name = batch.name(*noted);
+                note = it->second;
             } else if (finished > 0) {
-                name = batch.names[last_finished];
+                name = batch.name(last_finished);
             }
         }
         if (!ready.empty())

@@ -11,10 +11,12 @@ struct Outcome {
     int status = 0;  // 0 nothing found, 1 symbols found or left, 2 failed
     std::string line;  // one line or several, without the last newline; empty: nothing to print
     bool to_stderr = false;
+    std::string json;  // for --results: the line as --json gives it; empty: not asked for
 };
 
 struct Batch {
-    std::vector<std::string> names;  // one a task, shown by the progress line
+    std::size_t count = 0;
+    std::function<std::string(std::size_t)> name;  // of a task, for the progress line
     // A task starts only once every task of a lower level has finished;
     // empty means all on one level.
     std::vector<int> levels;
@@ -31,6 +33,10 @@ using Note = std::function<void(const std::string &)>;
 // are done. A progress line goes to stderr when it is a terminal, and there
 // is more than one task or a task has a note. Returns the highest status.
 // task must not throw.
+// "7/10 · 2,5 archivos/s · quedan 1 s": files done of how many, and after
+// the first, the rate so far and the time left at that rate.
+std::string progress_count(std::size_t done, std::size_t total, double seconds);
+
 int run_in_order(const Batch &batch, const std::function<Outcome(std::size_t, const Note &)> &task);
 
 } // namespace orvessa::cli

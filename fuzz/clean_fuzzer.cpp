@@ -9,7 +9,6 @@
 #include "scan.h"
 
 #include <algorithm>
-#include <filesystem>
 
 using namespace orvessa;
 
@@ -32,18 +31,12 @@ void check_report(const CleanReport &r, const ScanResult &scan)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    const std::optional<ScanResult> scanned = fuzz::scan_input(data, size);
+    if (!scanned)
+        return 0;
+    const ScanResult &scan = *scanned;
     const std::string input = fuzz::scratch("input.pdf");
     const std::string copy = fuzz::scratch("copy.pdf");
-    std::filesystem::remove(copy);
-    fuzz::write_input(input, data, size);
-
-    ScanResult scan;
-    try {
-        scan = scan_pdf(input, fuzz::limits());
-    } catch (const Error &) {
-        return 0;  // the scan target checks failures
-    }
-    fuzz::check_scan(scan);
 
     CleanOptions options;
     options.limits = fuzz::limits();
@@ -52,27 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         report = clean_pdf_checked(input, copy, scan.findings, options);
     } catch (const Error &e) {
-        if (!*e.what())
-            fuzz::fail("an error without a message");
-        fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf"});
+        fuzz::check_refused(e);
         return 0;
     }
     check_report(report, scan);
     fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf", "copy.pdf"});
 
-    // The copy opens again, with every page. It gets more room than the
-    // input had, since the input's run may have used nearly all of it.
-    Limits roomy = fuzz::limits();
-    roomy.memory_bytes *= 4;
-    roomy.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    try {
-        const ScanResult again = scan_pdf(copy, roomy);
-        if (again.pages != scan.pages)
-            fuzz::fail("the copy has another number of pages");
-        fuzz::check_scan(again);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "copy: %s\n", e.what());
-        fuzz::fail("the copy does not open again");
-    }
+    fuzz::check_copy_opens(copy, scan.pages);
     return 0;
 }

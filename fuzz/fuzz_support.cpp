@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include "error.h"
 #include "format.h"
 #include "mupdf.h"
 #include "page_text.h"
@@ -59,6 +60,43 @@ Limits limits()
     l.memory_bytes = std::size_t{256} << 20;
     l.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     return l;
+}
+
+std::optional<ScanResult> scan_input(const std::uint8_t *data, std::size_t size)
+{
+    const std::string input = scratch("input.pdf");
+    fs::remove(scratch("copy.pdf"));
+    write_input(input, data, size);
+    try {
+        ScanResult scan = scan_pdf(input, limits());
+        check_scan(scan);
+        return scan;
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+void check_refused(const Error &e)
+{
+    if (!*e.what())
+        fail("an error without a message");
+    check_folder_holds(scratch(""), {"input.pdf"});
+}
+
+void check_copy_opens(const std::string &copy, int pages)
+{
+    Limits roomy = limits();
+    roomy.memory_bytes *= 4;
+    roomy.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+        const ScanResult again = scan_pdf(copy, roomy);
+        if (again.pages != pages)
+            fail("the copy has another number of pages");
+        check_scan(again);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "copy: %s\n", e.what());
+        fail("the copy does not open again");
+    }
 }
 
 void check_scan(const ScanResult &result)

@@ -1,13 +1,15 @@
 #pragma once
 
-// What both fuzz targets share: a private scratch folder for the input and
+// What the fuzz targets of documents share: a private scratch folder for the input and
 // the copy (the engine reads and writes paths, not buffers), the limits
 // every run gets, and the checks that turn a wrong answer into a crash.
 
+#include "error.h"
 #include "scan.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvessa::fuzz {
@@ -33,6 +35,19 @@ void check_scan_reads_as_text_device(const std::string &path, const ScanResult &
 // Aborts unless the folder holds exactly the names given: no temporary file
 // or partial copy left behind.
 void check_folder_holds(const std::string &dir, std::initializer_list<std::string> names);
+
+// The input of a target that writes a copy: written to input.pdf, with no
+// copy.pdf beside it, and scanned, its result checked; none when the scan
+// fails (the scan target checks its failures).
+std::optional<ScanResult> scan_input(const std::uint8_t *data, std::size_t size);
+
+// A copy that was refused: with a message, and no file left but the input.
+void check_refused(const Error &e);
+
+// Aborts unless the copy opens again, with the pages given, and its scan
+// keeps its promises. It gets more room than the input had, since the
+// input's run may have used nearly all of it.
+void check_copy_opens(const std::string &copy, int pages);
 
 [[noreturn]] void fail(const char *what);
 

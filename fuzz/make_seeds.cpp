@@ -2,6 +2,7 @@
 // the tests build, each a different path through the scan and the clean.
 
 #include "clean.h"
+#include "font_fixtures.h"
 #include "pdf_writer.h"
 #include "scan.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 
 using namespace orvessa;
+using testing::FontKind;
 using testing::PageSpec;
 using testing::PdfWriter;
 
@@ -50,9 +52,28 @@ int main(int argc, char **argv)
 
     // Enough pages for the scan to spread over threads.
     PdfWriter many;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 8; ++i)
         many.add_text_page(i % 3 ? U"línea corriente" : U"línea \uF0B7 rota");
     many.save(at("many.pdf"));
+
+    // For the repair: glyphs that names, a symbol font's table, a ToUnicode
+    // and the shapes of a Type 3 font tell.
+    PdfWriter named;
+    named.glyph_names = {{0xE001, "bullet"}, {0xE002, "a202"}, {0xE003, "f_i"}, {0xE004, "uni00F3"}};
+    named.spelled = {{0xE005, U"ffi"}};
+    named.widths = {{0xE006, 0}};
+    named.add_text_page(U"a\uE001b \uE002 \uE003n \uE004 \uE005 x\uE006y");
+    named.save(at("named.pdf"));
+    PdfWriter symbol;
+    symbol.base_font = "SymbolMT";
+    symbol.symbolic = true;
+    symbol.add_text_page(U"\uF0B7 uno \uF0B7 dos");
+    symbol.save(at("symbol.pdf"));
+    testing::FontFixtureOptions type3;
+    type3.kind = FontKind::type3;
+    type3.pages = {{U"Una línea, y otra.", false}};
+    type3.readable = U"n";
+    testing::write_file(at("type3.pdf"), testing::make_font_fixture(type3).bytes);
 
     PdfWriter empty;
     empty.save(at("no-pages.pdf"));

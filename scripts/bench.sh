@@ -19,7 +19,7 @@ build=build-bench
 runs=${BENCH_RUNS:-5}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVESSA_BUILD_TESTS=OFF -DORVESSA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target \
-    bench_engine bench_ui bench_glyph_window bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
+    bench_engine bench_batch bench_ui bench_glyph_window bench_render bench_recognise bench_first_paint bench_window_bare bench_window_label bench_window_app
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d)
@@ -50,6 +50,9 @@ growth="$build/growth.dat"
     echo
     measured "$build/bench/bench_engine" --runs "$runs" --growth-data "$growth"
     echo
+    # BENCH_BATCH_FILES small files (10000) in one call of orvessa-cli.
+    measured "$build/bench/bench_batch" --files "${BENCH_BATCH_FILES:-10000}"
+    echo
     measured "$build/bench/bench_ui" --runs 3
     echo
     measured "$build/bench/bench_glyph_window" --runs 9
@@ -62,6 +65,25 @@ growth="$build/growth.dat"
     measured "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" "$build/bench/bench_window_app" \
         "$build/bench/bench_window_label" --runs 7
     echo
+    # The scan reads with a document on each core and the window reads the
+    # fonts on a second thread: their figures again on two cores, where the
+    # machine has more.
+    if [ "$(nproc)" -gt 2 ]; then
+        cpus=()
+        for part in $(taskset -pc $$ | sed 's/.*: //' | tr ',' ' '); do
+            if [[ $part == *-* ]]; then
+                for ((c = ${part%-*}; c <= ${part#*-}; c++)); do cpus+=("$c"); done
+            else
+                cpus+=("$part")
+            fi
+        done
+        first_two="${cpus[0]},${cpus[1]}"
+        measured taskset -c "$first_two" "$build/bench/bench_engine" --runs "$runs" --only scan
+        echo
+        measured taskset -c "$first_two" "$build/bench/bench_first_paint" "$build/bench/bench_window_bare" \
+            "$build/bench/bench_window_app" "$build/bench/bench_window_label" --runs 7
+        echo
+    fi
     echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 } | tee "$results"
 

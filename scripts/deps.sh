@@ -10,7 +10,7 @@ packages=(
     libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
     libjpeg-dev zlib1g-dev libfreetype-dev libharfbuzz-dev liblcms2-dev
     patch xz-utils python3 afdko-bin fonts-urw-base35 fonts-droid-fallback
-    qt6-base-dev qt6-translations-l10n libgl-dev
+    qt6-base-dev qt6-translations-l10n libgl-dev libfontconfig-dev
     libgtest-dev libicu-dev nlohmann-json3-dev
     libtesseract-dev tesseract-ocr-osd
     # Every script model Debian 12 ships, the vertical ones too.
@@ -22,6 +22,8 @@ packages=(
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap
     poppler-utils libpdfbox2-java default-jre-headless default-jdk-headless
+    clang-14 libclang-rt-14-dev
+    slurm-wlm munge python3-distributed iproute2 chromium
 )
 
 missing=()

@@ -7,7 +7,8 @@
 # unmounted at the end. There orvessa-cli prints the package's version and
 # scans and cleans a fixture exactly as the build tree's does, the window
 # starts on Qt's offscreen platform, the data the programs read is in place,
-# and the desktop entry and the AppStream metadata validate.
+# the desktop entry and the AppStream metadata validate, and the entry is
+# the default application for PDFs.
 #
 # Needs root and the network. scripts/test.sh runs it under CI.
 #   ORVESSA_PACKAGE_BUILD   the build folder to package (default: build)
@@ -138,12 +139,21 @@ out=$(in_root sh -c 'mkdir -m 700 /tmp/run && XDG_RUNTIME_DIR=/tmp/run QT_QPA_PL
     rc=$?
 [ "$rc" -eq 124 ] || fail "the window exited $rc before its time: $out"
 
+# Opened with a file, as "orvessa FILE" and a file manager's "Abrir con" start it.
+rc=0
+out=$(in_root sh -c 'mkdir -p -m 700 /tmp/run && XDG_RUNTIME_DIR=/tmp/run QT_QPA_PLATFORM=offscreen timeout 3 orvessa /tmp/fixture.pdf' 2>&1) ||
+    rc=$?
+[ "$rc" -eq 124 ] || fail "the window with a file exited $rc before its time: $out"
+
 in_root sh -c 'test -f /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf &&
     test -f /usr/share/qt6/translations/qtbase_es.qm && command -v xdg-open >/dev/null' ||
     fail "the emoji font, Qt's Spanish translation or xdg-open is missing"
 
 in_root desktop-file-validate /usr/share/applications/io.github.orvessa.Orvessa.desktop ||
     fail desktop-file-validate
+# The only PDF application of this system, so the one PDFs open with.
+default=$(in_root xdg-mime query default application/pdf)
+[ "$default" = io.github.orvessa.Orvessa.desktop ] || fail "xdg-mime's default for application/pdf: '$default'"
 in_root appstreamcli validate --no-net /usr/share/metainfo/io.github.orvessa.Orvessa.metainfo.xml >"$log" 2>&1 ||
     { cat "$log" >&2; fail "appstreamcli validate"; }
 # The tree check also finds the desktop entry that the metainfo launches.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Under CI, warnings are errors, the
 # whole suite runs again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/sanitize.sh asan, in build-asan), and
-# beside it the Debian package is built and installed into a throwaway
-# system (scripts/package_test.sh).
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh asan, in build-asan),
+# every fuzz target runs for 20 seconds from its seeds (scripts/fuzz.sh, in
+# build-fuzz), and beside them the Debian package is built and installed
+# into a throwaway system (scripts/package_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,6 +21,7 @@ if [ "${CI:-}" = "true" ]; then
     trap 'kill "$package" 2>/dev/null || true' EXIT
     status=0
     bash scripts/sanitize.sh asan || status=$?
+    bash scripts/fuzz.sh 20 || status=1
     package_status=0
     wait "$package" || package_status=$?
     trap - EXIT

@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QFrame>
 #include <QGridLayout>
@@ -67,8 +68,10 @@ App::App(SystemScheme *scheme) : scheme_(scheme ? scheme : new SystemScheme)
     setWindowTitle(QStringLiteral("Orvessa"));
     resize(560, 680);
     setMinimumSize(460, 520);
-    _build();
+    // The style sheet first, so that each widget is polished once, when it
+    // is first shown, instead of again when the sheet comes.
     _apply_appearance();
+    _build();
     connect(scheme_, &SystemScheme::changed, this, &App::_apply_appearance);
 }
 
@@ -105,9 +108,10 @@ void App::_build_header()
     box->addWidget(named(label(header, QStringLiteral("Orvessa"), ui_font(20, true)), "title"));
     box->addStretch(1);
     appearance_menu = named(new QComboBox(header), "appearance_menu");
+    // The font before the items, which it would lay out at once, fonts and all.
+    appearance_menu->setFont(ui_font(13));
     appearance_menu->addItems({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
     appearance_menu->setFixedSize(100, 28);
-    appearance_menu->setFont(ui_font(13));
     appearance_menu->setCursor(Qt::PointingHandCursor);
     // Fusion's own popup delegate paints the items in the button's text
     // colour, white on the popup's light fill; a styled delegate follows
@@ -181,9 +185,22 @@ void App::_build_stats()
     line->addWidget(review_btn);
     line->addStretch(1);
     g->addLayout(line, 1, 0, 1, 3);
+    // Under it, what the verification of the fonts found.
+    verify_lbl = named(label(stats_frame, QString(), ui_font(11), "meta"), "verify_lbl");
+    verify_lbl->setAlignment(Qt::AlignCenter);
+    verify_lbl->setWordWrap(true);
+    verify_lbl->setContentsMargins(0, 4, 0, 0);
+    g->addWidget(verify_lbl, 2, 0, 1, 3);
+    verify_lbl->hide();
     plan_lbl->hide();
     review_btn->hide();
     stats_frame->hide();
+}
+
+void App::_restyle(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 QLabel *App::_stat_card(QWidget *parent, int col, const QString &caption)
@@ -212,7 +229,10 @@ void App::_build_table()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Given to the scroll area empty: given full, it would measure its rows
+    // while the table is still hidden.
     auto *content = new QWidget;
+    scroll->setWidget(content);
     auto *box = bare_box<QVBoxLayout>(content);
 
     auto *head = named(new QWidget(content), "table_head");
@@ -240,7 +260,6 @@ void App::_build_table()
     bare_box<QVBoxLayout>(table_body)->setAlignment(Qt::AlignTop);
     pack(box, table_body, 0, 0, 1);
 
-    scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     pack(outer, scroll, 0, 0, 1);

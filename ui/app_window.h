@@ -4,6 +4,8 @@
 #include "glyph_review.h"
 #include "repair.h"
 #include "scan.h"
+#include "misread_places.h"
+#include "verify.h"
 #include "ui/placement.h"
 #include "ui/worker.h"
 
@@ -27,6 +29,12 @@ class QPushButton;
 
 namespace orvessa {
 
+// A verification, and where each of its lying codes can be seen.
+struct VerifiedFonts {
+    Verification verification;
+    FirstPlaces places;
+};
+
 class DropZone;
 class FindingPreview;
 class GlyphWindow;
@@ -40,6 +48,9 @@ public:
     // Whether the platform delivers file drops. Start-up decides it before
     // the window is made; without it the window has no drop target.
     static inline bool _DND = QT_CONFIG(draganddrop);
+    // Whether every scan is followed by the verification of its fonts; the
+    // tests of what the verification does not touch may go without it.
+    static inline bool _VERIFY = true;
 
     // While the appearance is "System" the window follows scheme, or the
     // desktop's portal on the session bus when none is given; App owns it.
@@ -52,6 +63,9 @@ public:
     // What the repair would make of findings, once planned, with the texts
     // the person gave in the glyph review.
     std::optional<RepairPlan> plan;
+    // Which fonts' text is not what they print, once verified.
+    std::optional<Verification> verification;
+    FirstPlaces misread_places;
     std::optional<QString> output_path;
 
     QComboBox *appearance_menu = nullptr;
@@ -66,6 +80,7 @@ public:
     QLabel *stat_type = nullptr;
     QLabel *plan_lbl = nullptr;
     QPushButton *review_btn = nullptr;
+    QLabel *verify_lbl = nullptr;
     QFrame *table = nullptr;
     QWidget *table_body = nullptr;
     QFrame *action_frame = nullptr;
@@ -80,6 +95,10 @@ public:
     GlyphWindow *glyph_window = nullptr;
 
     void pick_file();
+    // A file given from outside the window: the command line, a desktop's
+    // "Abrir con". Whatever the window is doing, it replaces the file shown,
+    // as a drop does.
+    void open_file(const QString &path) { _load_pdf(path); }
     void do_clean();
     void do_repair();
     // "Revisar glifos": the plan's glyphs, in their own window.
@@ -109,6 +128,8 @@ public:
     static Outcome<RepairPlan> _run_plan(const std::string &path, const Findings &findings,
                                          const std::atomic<bool> *cancel = nullptr,
                                          std::function<void(const RepairProgress &)> progress = {});
+    static Outcome<VerifiedFonts> _run_verify(const std::string &path, const std::atomic<bool> *cancel = nullptr,
+                                             std::function<void(const VerifyProgress &)> progress = {});
     static Outcome<RepairReport> _run_repair(const std::string &in, const std::string &out,
                                              const RepairPlan &plan, const std::atomic<bool> *cancel = nullptr,
                                              std::function<void(const RepairProgress &)> progress = {});
@@ -122,6 +143,9 @@ public:
     // A plan that fails says so under the stat cards; the clean stays.
     void _fail_plan(const QString &msg, quint64 load);
     void _done_repair(const RepairReport &report, const QString &out, quint64 load);
+    void _verify_progress(const VerifyProgress &progress, quint64 load);
+    void _done_verify(const Verification &result, quint64 load, const FirstPlaces &places = {});
+    void _fail_verify(const QString &msg, quint64 load);
     void _show_error(const QString &msg, quint64 load);
     void _open_output();
     // index into findings; a click on a row, or a test, asks for it.
@@ -150,6 +174,9 @@ public:
     // Whether the current load's plan is being made, and its cancel flag.
     bool planning() const { return planning_; }
     std::shared_ptr<const std::atomic<bool>> plan_cancel_flag() const { return plan_cancel_; }
+    // Whether the current load's fonts are being verified, and its cancel flag.
+    bool verifying() const { return verifying_; }
+    std::shared_ptr<const std::atomic<bool>> verify_cancel_flag() const { return verify_cancel_; }
 
 private:
     void _build();
@@ -166,10 +193,17 @@ private:
     void _stop_progress();
     void _set_clean_action(void (App::*action)());
     void _start_plan(quint64 load);
+    void _start_verify(quint64 load);
+    // The verification's lying codes into the plan, once both are made.
+    void _plan_misread();
+    // Rules that match a property see it change.
+    void _restyle(QWidget *widget);
     void _update_repair_btn();
     void _show_plan_line();
     FindingPreview *_open_preview();
     void _hand_plan_to_preview();
+    // The review and the preview, both shown, never cover each other.
+    void _keep_review_apart();
     void _begin_writing(const QString &out, const QString &status);
     void _end_writing();
     void _clear_table();
@@ -187,6 +221,9 @@ private:
     std::shared_ptr<std::atomic<bool>> scan_cancel_;
     std::shared_ptr<std::atomic<bool>> plan_cancel_;
     bool planning_ = false;
+    std::shared_ptr<std::atomic<bool>> verify_cancel_;
+    bool verifying_ = false;
+    bool misread_planned_ = false;
     std::optional<QString> plan_error_;
     // Counts the plan's changes, so that the preview copies it only when
     // it changed.

@@ -3,6 +3,7 @@
 
 #include "ui/finding_preview.h"
 
+#include "misread_places.h"
 #include "render.h"
 #include "ui/finding_text.h"
 #include "ui/page_image.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 namespace orvessa {
 
 namespace {
+
+constexpr int kInfoWidth = 264;
 
 QRectF pixel_rect(const Box &b)
 {
@@ -81,7 +85,7 @@ FindingPreview::FindingPreview(QWidget *main_window) : QWidget(main_window, Qt::
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
     resize(900, 700);
-    setMinimumSize(560, 420);
+    setMinimumSize(kMinimum);
     _build();
 }
 
@@ -111,10 +115,20 @@ void FindingPreview::_build()
     area->addWidget(message_lbl_, 0, 0);
     outer->addLayout(area, 1);
 
-    auto *info = new QFrame(this);
+    // The figures scroll when the window is short, as it is on a small
+    // screen that it shares with the review.
+    auto *info_scroll = new QScrollArea(this);
+    info_scroll->setObjectName(QStringLiteral("preview_info_scroll"));
+    info_scroll->setFrameShape(QFrame::NoFrame);
+    info_scroll->setFocusPolicy(Qt::NoFocus);
+    info_scroll->setWidgetResizable(true);
+    info_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info_scroll->setFixedWidth(kInfoWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    auto *info = new QFrame;
     info->setObjectName(QStringLiteral("preview_info"));
     info->setProperty("role", QStringLiteral("card"));
-    info->setFixedWidth(264);
+    info->setMinimumWidth(kInfoWidth);
+    info_scroll->setWidget(info);
     auto *box = new QVBoxLayout(info);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(2);
@@ -168,7 +182,7 @@ void FindingPreview::_build()
     hint->setAlignment(Qt::AlignCenter);
     box->addSpacing(6);
     box->addWidget(hint);
-    outer->addWidget(info);
+    outer->addWidget(info_scroll);
 }
 
 void FindingPreview::show_finding(const QString &path, quint64 load, const Findings &findings, int index)
@@ -245,6 +259,8 @@ void FindingPreview::clear()
     marked_.reset();
     image_ = QImage();
     image_page_ = 0;
+    misread_.clear();
+    verification_.reset();
     hide();
 }
 
@@ -262,6 +278,18 @@ void FindingPreview::set_plan(quint64 load, const RepairPlan &plan, int revision
     // The marks follow the ink the plan knows and the texts it gives.
     if (image_page_ != 0 && index_ >= 0)
         _mark_page();
+}
+
+void FindingPreview::set_verification(quint64 load, const Verification &verification)
+{
+    if (load != load_ || verification_)
+        return;
+    if (verification.fonts.empty())
+        return;
+    verification_ = verification;
+    // The page shown or being drawn is drawn again, its lying glyphs found with it.
+    if (const int page = pending_page_ ? pending_page_ : image_page_; page > 0)
+        _request_render(page);
 }
 
 void FindingPreview::set_plan_error(quint64 load, const QString &msg)
@@ -362,26 +390,32 @@ void FindingPreview::_request_render(int page)
     _show_message(QStringLiteral("Cargando la página %1…").arg(page));
     worker::start(
         this, render_cancel_,
-        [path = QFile::encodeName(path_).toStdString(), page](const std::atomic<bool> *cancel) {
-            return worker::guarded<QImage>([&] {
+        [path = QFile::encodeName(path_).toStdString(), page, verification = verification_](
+            const std::atomic<bool> *cancel) {
+            return worker::guarded<Rendered>([&] {
                 Limits limits;
                 limits.cancel = cancel;
-                return to_qimage(render_page(path, page, kZoom, limits));
+                Rendered r{to_qimage(render_page(path, page, kZoom, limits)), {}};
+                if (verification)
+                    for (const MisreadPlace &m : misread_places(path, page, *verification, limits))
+                        r.misread.push_back(m.box);
+                return r;
             });
         },
-        [id, page](FindingPreview &preview, const Outcome<QImage> &outcome) {
+        [id, page](FindingPreview &preview, const Outcome<Rendered> &outcome) {
             preview._done_render(id, page, outcome);
         });
 }
 
-void FindingPreview::_done_render(quint64 id, int page, const Outcome<QImage> &outcome)
+void FindingPreview::_done_render(quint64 id, int page, const Outcome<Rendered> &outcome)
 {
     if (id != render_id_)
         return;
     pending_page_ = 0;
     render_cancel_.reset();
-    if (const auto *image = std::get_if<QImage>(&outcome)) {
-        image_ = *image;
+    if (const auto *rendered = std::get_if<Rendered>(&outcome)) {
+        image_ = rendered->image;
+        misread_ = rendered->misread;
         marked_.reset();
         image_page_ = page;
         _update_page_view();
@@ -415,6 +449,8 @@ void FindingPreview::_mark_page()
         return page_view_->set_stressed(stressed_rect());
     marked_ = marking;
     marks_ = page_marks(findings_, plan_ ? &*plan_ : nullptr, image_page_, kZoom);
+    for (const Box &b : misread_)
+        marks_.misread.push_back(pixel_rect(b));
     page_view_->set_page(image_, marks_, stressed_rect());
 }
 

@@ -2,11 +2,13 @@
 
 #include "repair.h"
 #include "scan.h"
+#include "verify.h"
 #include "ui/page_marks.h"
 #include "ui/worker.h"
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +34,8 @@ class FindingPreview : public QWidget {
 public:
     // 144 dpi: 10 pt text comes out 20 pixels tall.
     static constexpr double kZoom = 2.0;
+    // Small enough to share a small screen with the review.
+    static constexpr QSize kMinimum{460, 260};
 
     explicit FindingPreview(QWidget *main_window);
 
@@ -54,6 +58,9 @@ public:
     // person changed from the one the preview holds.
     void set_plan(quint64 load, const RepairPlan &plan, int revision = 0);
     void set_plan_error(quint64 load, const QString &msg);
+    // The fonts of load whose text lies: their glyphs are marked on each
+    // page in their own colour.
+    void set_verification(quint64 load, const Verification &verification);
 
     // What a test needs to see. current() is -1 while no finding shows;
     // image_page() is 0 while no page is drawn.
@@ -79,7 +86,11 @@ private:
     void _request_render(int page);
     // The render under way, if any, is cancelled and its outcome ignored.
     void _drop_render();
-    void _done_render(quint64 id, int page, const Outcome<QImage> &outcome);
+    struct Rendered {
+        QImage image;
+        std::vector<Box> misread;  // in page space
+    };
+    void _done_render(quint64 id, int page, const Outcome<Rendered> &outcome);
     // Over the page while it is drawn, or instead of it when it cannot be.
     void _show_message(const QString &text);
     void _update_page_view();
@@ -102,6 +113,8 @@ private:
     int image_page_ = 0;    // the page of image_
     int pending_page_ = 0;  // the page being drawn, 0 when none
     QImage image_;
+    std::vector<Box> misread_;  // of image_page_
+    std::optional<Verification> verification_;
     // Every request has its id; a render that comes back under an older id
     // belongs to a finding the user has left.
     quint64 render_id_ = 0;

@@ -25,9 +25,18 @@ void GlyphDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     case GlyphModel::kGlyph:
         return _paint_glyph(painter, opt, index);
     case GlyphModel::kFindings:
+        // A guessed code has none to show.
+        if (row.glyph.guessed || row.misread)
+            break;
         opt.font.setUnderline(true);
         if (!selected)
             opt.palette.setColor(QPalette::Text, ink_color(Ink::link, dark_));
+        break;
+    case GlyphModel::kReads:
+        opt.font = code_font(12);
+        // The lie, in its own colour.
+        if (row.misread && !selected)
+            opt.palette.setColor(QPalette::Text, ink_color(Ink::misread, dark_));
         break;
     case GlyphModel::kWhy:
         if (!row.refusal.isEmpty() && !selected)
@@ -36,8 +45,18 @@ void GlyphDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             opt.palette.setColor(QPalette::Text, ink_color(Ink::meta, dark_));
         break;
     case GlyphModel::kText:
-        if (row.glyph.text.empty() && (index.flags() & Qt::ItemIsEditable)) {
-            opt.text = QStringLiteral("escribe su texto");
+        if (row.misread && row.glyph.text == U"\uFFFD" && !row.refused) {
+            // Unread in the copy until the person says what it prints.
+            opt.text = QStringLiteral("sin leer");
+            opt.font.setItalic(true);
+            if (!selected)
+                opt.palette.setColor(QPalette::Text, ink_color(Ink::misread, dark_));
+        } else if (row.refused) {
+            if (!selected)
+                opt.palette.setColor(QPalette::Text, ink_color(Ink::refused, dark_));
+        } else if (row.glyph.text.empty() && (index.flags() & Qt::ItemIsEditable)) {
+            // A guessed code not typed reads in the copy as it reads today.
+            opt.text = row.glyph.guessed || row.misread ? QStringLiteral("como hoy") : QStringLiteral("escribe su texto");
             opt.font.setItalic(true);
             if (!selected)
                 opt.palette.setColor(QPalette::Text, ink_color(Ink::meta, dark_));

@@ -1,5 +1,6 @@
 #include "ui/glyph_model.h"
 
+#include "ui/misread_text.h"
 #include "ui/repair_text.h"
 
 #include <algorithm>
@@ -13,15 +14,43 @@ namespace {
 // Where a row's glyph is drawn from, with the paper around it.
 std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
 {
-    if (g.use != GlyphUse::prints || g.occurrences.empty())
+    if (g.use != GlyphUse::prints || (g.occurrences.empty() && !g.guessed))
         return std::nullopt;
-    const GlyphPlace from = place_of(plan, g);
-    const Box b = from.ink.value_or(from.box);
-    // A little of the paper above and below; hardly any beside it, where
-    // the neighbours' ink can be closer than a tenth of the type's size.
-    const double pad = std::max(b.x1 - b.x0, b.y1 - b.y0) * 0.12 + 0.3;
-    constexpr double kSide = 0.15;
-    return PageArea{from.page, b.x0 - kSide, b.y0 - pad, b.x1 + kSide, b.y1 + pad};
+    return glyph_crop(plan, g).area;
+}
+
+// One row for each code of the plan's fonts whose text lies.
+void add_misread(const RepairPlan &plan, const Verification &v, const FirstPlaces *places, std::vector<GlyphRow> &rows)
+{
+    for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
+        const FontRepair &font = plan.fonts[i];
+        const auto lying = std::find_if(v.fonts.begin(), v.fonts.end(),
+                                        [&](const MisreadFont &m) { return m.font == font.object; });
+        if (lying == v.fonts.end())
+            continue;
+        for (const auto &[code, cid] : font.verified) {
+            const auto c = std::find_if(lying->codes.begin(), lying->codes.end(),
+                                        [&](const MisreadCode &m) { return m.code == code; });
+            GlyphRow r;
+            r.font_object = font.object;
+            r.font_name = QString::fromStdString(font.name);
+            r.misread = true;
+            r.glyph.font = static_cast<int>(i);
+            r.glyph.code = code;
+            r.glyph.pages = static_cast<int>(lying->pages.size());
+            r.glyph.use = GlyphUse::prints;
+            // What the copy writes: the printed text, U+FFFD when it is not known.
+            r.glyph.text = font.beyond.at(code);
+            if (font.typed.contains(code))
+                r.glyph.source = RepairSource::user;
+            r.reads = QStringLiteral("«%1»").arg(visible_text(font.misread.at(code)));
+            r.printed = c == lying->codes.end() ? QStringLiteral("sin saber") : printed_text(*c);
+            if (places)
+                if (const auto at = places->find({font.object, code}); at != places->end())
+                    r.area = glyph_crop(GlyphPlace{at->second.page, at->second.box, std::nullopt}).area;
+            rows.push_back(std::move(r));
+        }
+    }
 }
 
 double median(std::vector<double> v)
@@ -54,8 +83,23 @@ void fit_extents(std::vector<GlyphRow> &rows)
             r.extent = std::max({r.area->x1 - r.area->x0, r.area->y1 - r.area->y0, typical[r.font_object]});
 }
 
+// A lying code whose printed text is not known, which the copy writes as unread.
+bool unread(const GlyphRow &r)
+{
+    return r.misread && r.glyph.text == U"\uFFFD";
+}
+
+bool apart(const GlyphRow &r)
+{
+    return r.glyph.guessed || r.misread;
+}
+
 int group_of(const GlyphRow &r)
 {
+    if (r.misread)
+        return 4;
+    if (r.glyph.guessed)
+        return 3;
     if (!r.glyph.text.empty())
         return 2;
     return r.glyph.use == GlyphUse::nothing ? 1 : 0;
@@ -63,20 +107,27 @@ int group_of(const GlyphRow &r)
 
 } // namespace
 
-void GlyphModel::reset(const RepairPlan &plan)
+void GlyphModel::reset(const RepairPlan &plan, const Verification *verification, const FirstPlaces *places)
 {
     beginResetModel();
     rows_.clear();
-    for (ReviewGlyph &g : review_glyphs(plan)) {
+    for (ReviewGlyph &g : review_glyphs(plan, {.guessed = true})) {
         GlyphRow r;
         const FontRepair &font = plan.fonts[static_cast<std::size_t>(g.font)];
+        // A guessed code found lying is a row of the lying codes.
+        if (g.guessed && verification && font.verified.contains(g.code))
+            continue;
         r.font_object = font.object;
         r.font_name = QString::fromStdString(font.name);
         r.planned = g.source;
+        r.reads = g.guessed ? QStringLiteral("«%1»").arg(visible_text(std::u32string(1, guessed_code(plan, g).read)))
+                            : QString::fromStdString(code_label(plan.findings[g.occurrences.front()].finding.codepoint));
         r.area = glyph_area(plan, g);
         r.glyph = std::move(g);
         rows_.push_back(std::move(r));
     }
+    if (verification)
+        add_misread(plan, *verification, places, rows_);
     fit_extents(rows_);
     std::stable_sort(rows_.begin(), rows_.end(), [](const GlyphRow &a, const GlyphRow &b) {
         return std::tuple(group_of(a), -a.glyph.findings) < std::tuple(group_of(b), -b.glyph.findings);
@@ -92,11 +143,15 @@ bool GlyphModel::passes(const GlyphRow &r) const
 {
     switch (filter_) {
     case Filter::all:
-        return true;
+        return !apart(r);
     case Filter::without_text:
-        return r.glyph.text.empty();
+        return !apart(r) && r.glyph.text.empty();
     case Filter::recognised:
-        return r.planned == RepairSource::recognised;
+        return !apart(r) && r.planned == RepairSource::recognised;
+    case Filter::guessed:
+        return r.glyph.guessed;
+    case Filter::misread:
+        return r.misread;
     }
     return true;
 }
@@ -121,10 +176,27 @@ void GlyphModel::set_editable(bool editable)
         Q_EMIT dataChanged(index(0, kText), index(rowCount() - 1, kText));
 }
 
+int GlyphModel::glyphs() const
+{
+    return static_cast<int>(rows_.size()) - guessed() - misread();
+}
+
 int GlyphModel::glyphs_without_text() const
 {
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) {
+        return !apart(r) && r.glyph.text.empty();
+    }));
+}
+
+int GlyphModel::misread() const
+{
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) { return r.misread; }));
+}
+
+int GlyphModel::guessed() const
+{
     return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) { return r.glyph.text.empty(); }));
+        std::count_if(rows_.begin(), rows_.end(), [](const GlyphRow &r) { return r.glyph.guessed; }));
 }
 
 int GlyphModel::rowCount(const QModelIndex &parent) const
@@ -144,7 +216,7 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
     const GlyphRow &r = row_at(index.row());
     const ReviewGlyph &g = r.glyph;
     if (role == Qt::EditRole && index.column() == kText)
-        return QString::fromStdU32String(g.text);
+        return QString::fromStdU32String(r.refused.value_or(unread(r) ? std::u32string() : g.text));
     if (role == Qt::ToolTipRole) {
         switch (index.column()) {
         case kGlyph:
@@ -155,7 +227,12 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
                 .arg(g.code);
         case kFindings:
         case kPages:
-            return QStringLiteral("Ver sus apariciones en la página");
+            if (r.misread)
+                return QStringLiteral("Un código sin hallazgos cuya capa de texto no dice lo que imprime");
+            return g.guessed ? QStringLiteral("Un código sin hallazgos, que MuPDF lee como adivina")
+                             : QStringLiteral("Ver sus apariciones en la página");
+        case kReads:
+            return QStringLiteral("Lo que lee hoy la capa de texto");
         case kWhy:
             return r.refusal.isEmpty() ? QVariant() : QVariant(r.refusal);
         }
@@ -174,10 +251,18 @@ QVariant GlyphModel::data(const QModelIndex &index, int role) const
         return g.findings;
     case kPages:
         return g.pages;
+    case kReads:
+        return r.reads;
     case kText:
-        return visible_text(g.text);
+        return visible_text(r.refused.value_or(unread(r) ? std::u32string() : g.text));
     case kWhy:
-        return r.refusal.isEmpty() ? glyph_reason_text(g, r.by_hand) : r.refusal;
+        if (!r.refused && r.misread)
+            return misread_reason_text(r.printed, g, r.by_hand);
+        if (!r.refused)
+            return glyph_reason_text(g, r.by_hand);
+        // The plan keeps the glyph's text as it was: said, as the field shows another.
+        return r.refusal + (g.text.empty() ? QStringLiteral("; sigue sin texto")
+                                           : QStringLiteral("; sigue «%1»").arg(visible_text(g.text)));
     }
     return {};
 }
@@ -191,6 +276,7 @@ QVariant GlyphModel::headerData(int section, Qt::Orientation orientation, int ro
     case kFont: return QStringLiteral("Fuente");
     case kFindings: return QStringLiteral("Hallazgos");
     case kPages: return QStringLiteral("Págs.");
+    case kReads: return QStringLiteral("Se lee hoy");
     case kText: return QStringLiteral("Se leerá como");
     case kWhy: return QStringLiteral("Por qué");
     }
@@ -208,11 +294,15 @@ Qt::ItemFlags GlyphModel::flags(const QModelIndex &index) const
     return f;
 }
 
-void GlyphModel::_refuse(int row, const QString &why)
+void GlyphModel::_refuse(int row, const std::u32string &text, const QString &why)
 {
     GlyphRow &r = rows_[order_[static_cast<std::size_t>(row)]];
+    if (why.isEmpty())
+        r.refused.reset();
+    else
+        r.refused = text;
     r.refusal = why;
-    Q_EMIT dataChanged(index(row, kWhy), index(row, kWhy));
+    Q_EMIT dataChanged(index(row, kText), index(row, kWhy));
 }
 
 bool GlyphModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -223,24 +313,24 @@ bool GlyphModel::setData(const QModelIndex &index, const QVariant &value, int ro
     GlyphRow &r = rows_[order_[static_cast<std::size_t>(index.row())]];
     if (text == r.glyph.text) {
         // The same text again takes back a refusal, and is no edit.
-        if (!r.refusal.isEmpty())
-            _refuse(index.row(), {});
+        if (r.refused)
+            _refuse(index.row(), {}, {});
         return true;
     }
-    if (const std::optional<QString> why = refusal_text(text)) {
-        _refuse(index.row(), *why);
+    std::optional<QString> why = refusal_text(text, r.glyph.guessed || r.misread);
+    if (!why && apply_)
+        why = apply_(GlyphEdit{r.font_object, r.glyph.code, text});
+    if (why) {
+        // The field keeps what was typed, to be put right.
+        _refuse(index.row(), text, *why);
         return false;
     }
-    if (apply_)
-        if (const std::optional<QString> why = apply_(GlyphEdit{r.font_object, r.glyph.code, text})) {
-            _refuse(index.row(), *why);
-            return false;
-        }
     r.glyph.text = text;
     r.glyph.source = text.empty() ? RepairSource::none : RepairSource::user;
     r.glyph.votes = 0;
     r.glyph.agreeing = 0;
     r.by_hand = true;
+    r.refused.reset();
     r.refusal.clear();
     Q_EMIT dataChanged(this->index(index.row(), kText), this->index(index.row(), kWhy));
     return true;

@@ -6,6 +6,8 @@
 
 #include "glyph_review.h"
 #include "render.h"
+#include "misread_places.h"
+#include "verify.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -23,7 +25,16 @@ struct GlyphRow {
     QString font_name;
     RepairSource planned = RepairSource::none;  // the plan's own source, before any edit
     bool by_hand = false;                       // the person gave or took away its text
-    QString refusal;                            // why the last text typed was refused
+    // What the text layer reads for it now: a finding's code ("U+FFFD"),
+    // or for a guessed code MuPDF's guess.
+    QString reads;
+    // A code whose text lies (FontRepair::verified): no findings, what it
+    // prints and where that is known from, or "sin saber".
+    bool misread = false;
+    QString printed;
+    // The last text typed when it was refused, which the field keeps, and why.
+    std::optional<std::u32string> refused;
+    QString refusal;
     // The part of the page that shows the glyph, from one of its
     // occurrences; none for a glyph that shows no ink.
     std::optional<PageArea> area;
@@ -37,8 +48,10 @@ struct GlyphRow {
 class GlyphModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { kGlyph, kFont, kFindings, kPages, kText, kWhy, kColumns };
-    enum class Filter { all, without_text, recognised };
+    enum Column { kGlyph, kFont, kFindings, kPages, kReads, kText, kWhy, kColumns };
+    // The guessed codes (review_glyphs' option) and the lying ones are rows
+    // of their own filters alone: every other lists the glyphs with findings.
+    enum class Filter { all, without_text, recognised, guessed, misread };
     // Gives the document's plan a person's text; the reason when it cannot.
     using Apply = std::function<std::optional<QString>(const GlyphEdit &)>;
 
@@ -47,7 +60,10 @@ public:
     // Rows without a text come first, those that print before those that do
     // not, each by its number of findings. The order holds until the next
     // reset, edits and filters do not move a row.
-    void reset(const RepairPlan &plan);
+    // The lying codes of the plan's fonts are rows too, described by
+    // verification, their images from places.
+    void reset(const RepairPlan &plan, const Verification *verification = nullptr,
+               const FirstPlaces *places = nullptr);
     // Applied to the rows as they are when it is set.
     void set_filter(Filter filter);
     Filter filter() const { return filter_; }
@@ -56,8 +72,11 @@ public:
 
     // row is a row of the view, under the filter.
     const GlyphRow &row_at(int row) const { return rows_[order_[static_cast<std::size_t>(row)]]; }
-    int glyphs() const { return static_cast<int>(rows_.size()); }
+    // Of the glyphs with findings; the guessed codes are counted apart.
+    int glyphs() const;
     int glyphs_without_text() const;
+    int guessed() const;
+    int misread() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -68,7 +87,7 @@ public:
 
 private:
     bool passes(const GlyphRow &row) const;
-    void _refuse(int row, const QString &why);
+    void _refuse(int row, const std::u32string &text, const QString &why);
 
     std::vector<GlyphRow> rows_;
     std::vector<std::size_t> order_;  // the rows shown, into rows_

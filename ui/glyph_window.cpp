@@ -7,6 +7,8 @@
 #include "ui/theme.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,9 +25,11 @@ namespace {
 
 constexpr int kRowHeight = 44;
 
-bool opens_occurrences(int column)
+bool opens_occurrences(const GlyphModel &model, const QModelIndex &index)
 {
-    return column == GlyphModel::kGlyph || column == GlyphModel::kFindings || column == GlyphModel::kPages;
+    const int column = index.column();
+    return index.isValid() && !model.row_at(index.row()).glyph.guessed && !model.row_at(index.row()).misread &&
+           (column == GlyphModel::kGlyph || column == GlyphModel::kFindings || column == GlyphModel::kPages);
 }
 
 template <class W>
@@ -43,7 +47,7 @@ GlyphWindow::GlyphWindow(QWidget *main_window) : QWidget(main_window, Qt::Window
     // The main window's style sheet reaches it, as it does the preview.
     setAttribute(Qt::WA_StyledBackground);
     resize(900, 620);
-    setMinimumSize(620, 380);
+    setMinimumSize(kMinimum);
     model_ = new GlyphModel(this);
     images_ = new GlyphImages(this);
     images_->set_wanted([this](quint64 key) { return _in_sight(key); });
@@ -60,17 +64,25 @@ void GlyphWindow::_build()
     outer->setContentsMargins(16, 14, 16, 12);
     outer->setSpacing(8);
 
+    // The title and its count one above the other, so that the window can
+    // be narrow beside the preview.
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
     title_lbl = named(new QLabel(QStringLiteral("Glifos del documento"), this), "title_lbl");
     title_lbl->setFont(ui_font(15, true));
-    head->addWidget(title_lbl);
+    titles->addWidget(title_lbl);
     count_lbl = named(new QLabel(this), "count_lbl");
     count_lbl->setFont(ui_font(12));
     count_lbl->setProperty("role", QStringLiteral("meta"));
-    head->addWidget(count_lbl, 1, Qt::AlignBottom);
+    count_lbl->setWordWrap(true);
+    titles->addWidget(count_lbl);
+    head->addLayout(titles, 1);
     filter_menu = named(new QComboBox(this), "filter_menu");
-    filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos")});
+    // In GlyphModel::Filter's order.
+    filter_menu->addItems({QStringLiteral("Todos"), QStringLiteral("Sin texto"), QStringLiteral("Reconocidos"),
+                           QStringLiteral("Adivinados por MuPDF"), QStringLiteral("No dicen lo que imprimen")});
     filter_menu->setFont(ui_font(13));
     filter_menu->setFixedHeight(28);
     filter_menu->setCursor(Qt::PointingHandCursor);
@@ -78,7 +90,7 @@ void GlyphWindow::_build()
     filter_menu->setItemDelegate(new QStyledItemDelegate(filter_menu));
     connect(filter_menu, &QComboBox::currentIndexChanged, this,
             [this](int i) { model_->set_filter(static_cast<GlyphModel::Filter>(i)); });
-    head->addWidget(filter_menu);
+    head->addWidget(filter_menu, 0, Qt::AlignTop);
     outer->addLayout(head);
 
     glyph_table = named(new QTableView(this), "glyph_table");
@@ -106,12 +118,12 @@ void GlyphWindow::_build()
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
-    const int widths[] = {64, 190, 86, 56, 132};
+    const int widths[] = {64, 180, 82, 52, 86, 124};
     for (int c = 0; c < GlyphModel::kWhy; ++c)
         columns->resizeSection(c, widths[c]);
     columns->setSectionResizeMode(GlyphModel::kGlyph, QHeaderView::Fixed);
     connect(glyph_table, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        if (opens_occurrences(index.column()))
+        if (opens_occurrences(*model_, index))
             Q_EMIT occurrences_clicked(index.row());
     });
     outer->addWidget(glyph_table, 1);
@@ -125,13 +137,17 @@ void GlyphWindow::_build()
     outer->addWidget(hint_lbl);
 }
 
-void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPlan &plan)
+void GlyphWindow::show_review(const QString &path, quint64 load, const RepairPlan &plan,
+                              const Verification *verification, const FirstPlaces *places)
 {
     if (load != load_) {
         load_ = load;
         images_->set_document(path);
-        filter_menu->setCurrentIndex(0);
-        model_->reset(plan);
+        // A document whose only wrong text lies opens on its lying codes.
+        const bool only_lies = std::none_of(plan.findings.begin(), plan.findings.end(),
+                                            [](const PlannedFinding &f) { return f.font >= 0; });
+        filter_menu->setCurrentIndex(only_lies && verification ? static_cast<int>(GlyphModel::Filter::misread) : 0);
+        model_->reset(plan, verification, places);
         glyph_table->scrollToTop();
         setWindowTitle(QStringLiteral("Glifos del documento — %1").arg(QFileInfo(path).fileName()));
     }
@@ -168,7 +184,11 @@ void GlyphWindow::_update_count()
 {
     const int all = model_->glyphs();
     const int without = model_->glyphs_without_text();
-    count_lbl->setText(QStringLiteral("%1 glifos distintos · %2 sin texto").arg(all).arg(without));
+    const int guessed = model_->guessed();
+    const int misread = model_->misread();
+    count_lbl->setText(QStringLiteral("%1 glifos distintos · %2 sin texto").arg(all).arg(without) +
+                       (guessed > 0 ? QStringLiteral(" · %1 adivinados").arg(guessed) : QString()) +
+                       (misread > 0 ? QStringLiteral(" · %1 que no dicen lo que imprimen").arg(misread) : QString()));
 }
 
 bool GlyphWindow::_in_sight(quint64 key) const
@@ -201,8 +221,7 @@ bool GlyphWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == glyph_table->viewport() && event->type() == QEvent::MouseMove) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex at = glyph_table->indexAt(mouse->position().toPoint());
-        glyph_table->viewport()->setCursor(at.isValid() && opens_occurrences(at.column()) ? Qt::PointingHandCursor
-                                                                                          : Qt::ArrowCursor);
+        glyph_table->viewport()->setCursor(opens_occurrences(*model_, at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QWidget::eventFilter(watched, event);
 }

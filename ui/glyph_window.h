@@ -1,7 +1,10 @@
 #pragma once
 
 #include "repair.h"
+#include "misread_places.h"
+#include "verify.h"
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -22,12 +25,16 @@ class GlyphModel;
 class GlyphWindow : public QWidget {
     Q_OBJECT
 public:
+    // Small enough to share a small screen with the preview.
+    static constexpr QSize kMinimum{420, 220};
+
     explicit GlyphWindow(QWidget *main_window);
 
     // The glyphs of plan, of the document at path. The rows are made once a
     // load, so that the person's texts and the order stay as they were when
     // the window opens again.
-    void show_review(const QString &path, quint64 load, const RepairPlan &plan);
+    void show_review(const QString &path, quint64 load, const RepairPlan &plan,
+                     const Verification *verification = nullptr, const FirstPlaces *places = nullptr);
     // Forgets the document and closes.
     void clear();
     // Whether texts can be typed: not while a copy is written, nor after

@@ -8,12 +8,16 @@
 
 int main(int argc, char *argv[])
 {
+    orvessa::read_fonts_early();
     QApplication app(argc, argv);
     orvessa::start_up(app);
 
     // The window starts in the "System" appearance with the blue accent.
     orvessa::App window;
     window.show();
+    // "orvessa informe.pdf", or a file manager's "Abrir con": scanned at once.
+    if (const std::optional<QString> file = orvessa::file_argument(QApplication::arguments()))
+        window.open_file(*file);
     const int rc = QApplication::exec();
     // Closing the window stops the workers; cancelled, each unwinds within
     // moments and removes its temporary file. One that does not must not

@@ -6,6 +6,7 @@
 #include "repair.h"
 
 #include <QRectF>
+#include <vector>
 #include <QString>
 
 #include <cstddef>
@@ -21,6 +22,9 @@ struct PageMark {
 
 struct PageMarks {
     std::vector<PageMark> marks;  // in the findings' order
+    // Glyphs whose text lies (verify.h), in the page image's pixels: marked
+    // in their own colour.
+    std::vector<QRectF> misread;
     int text_pixels = 12;         // the size the texts are written at
 };
 

@@ -13,6 +13,8 @@ namespace {
 const QColor kMark(0xC0, 0x39, 0x2B);
 constexpr double kMarkOpacity = 52 / 255.0;
 const QColor kStress(0x3B, 0x8E, 0xD0);
+// Text that lies: the amber of its line under the stat cards.
+const QColor kMisread(0xE0, 0x8A, 0x00);
 const QColor kLabelFill(0xFF, 0xFF, 0xFF, 232);
 const QColor kLabelText(0x1B, 0x4F, 0x7A);
 
@@ -57,10 +59,16 @@ void PageView::_compose()
         QPainter l(&layer);
         for (const PageMark &m : marks_.marks)
             l.fillRect(m.rect.adjusted(-1, -1, 1, 1), kMark);
+        for (const QRectF &r : marks_.misread)
+            l.fillRect(r.adjusted(-1, -1, 1, 1), kMisread);
         l.end();
         QPainter p(&composed_);
         p.setOpacity(kMarkOpacity);
         p.drawImage(0, 0, layer);
+        // And underlined, so that they read apart from the findings' red.
+        p.setOpacity(1);
+        for (const QRectF &r : marks_.misread)
+            p.fillRect(QRectF(r.left(), r.bottom() + 1, r.width(), 2), kMisread);
     }
     if (show_text_) {
         QPainter p(&composed_);

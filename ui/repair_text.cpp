@@ -38,20 +38,23 @@ QString plan_summary_text(const RepairPlan &plan)
     return QStringLiteral("%1 se ven impresos · %2%3 reparables").arg(plan.printed()).arg(blanks).arg(plan.repairable());
 }
 
+int percent_of(double fraction)
+{
+    return std::clamp(static_cast<int>(std::floor(fraction * 100)), 0, 100);
+}
+
 QString plan_progress_text(const RepairProgress &progress)
 {
     if (progress.stage != RepairProgress::Stage::recognising)
         return QStringLiteral("Leyendo las fuentes…");
-    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
-    return QStringLiteral("Reconociendo glifos… %1 %").arg(percent);
+    return QStringLiteral("Reconociendo glifos… %1 %").arg(percent_of(progress.fraction));
 }
 
 QString repair_progress_text(const RepairProgress &progress)
 {
     if (progress.stage != RepairProgress::Stage::checking)
         return QStringLiteral("Reparando texto…");
-    const int percent = std::clamp(static_cast<int>(std::floor(progress.fraction * 100)), 0, 100);
-    return QStringLiteral("Reparando texto… comprobando la copia, %1 %").arg(percent);
+    return QStringLiteral("Reparando texto… comprobando la copia, %1 %").arg(percent_of(progress.fraction));
 }
 
 QString beyond_findings_text(int corrected)
@@ -119,6 +122,8 @@ QString repair_source_text(const PlannedFinding &f)
 
 QString glyph_reason_text(const ReviewGlyph &g, bool cleared_by_hand)
 {
+    if (g.guessed && g.text.empty())
+        return QStringLiteral("lectura adivinada por MuPDF");
     if (g.text.empty()) {
         if (cleared_by_hand)
             return QStringLiteral("borrado a mano");
@@ -133,7 +138,7 @@ QString glyph_reason_text(const ReviewGlyph &g, bool cleared_by_hand)
     return repair_source_text(f);
 }
 
-std::optional<QString> refusal_text(std::u32string_view text)
+std::optional<QString> refusal_text(std::u32string_view text, bool guessed)
 {
     switch (refusal_of(text)) {
     case TextRefusal::flagged: {
@@ -148,6 +153,9 @@ std::optional<QString> refusal_text(std::u32string_view text)
     case TextRefusal::none:
         break;
     }
+    // Its text stands for every use of a code, one character each.
+    if (guessed && text.size() > 1)
+        return QStringLiteral("Rechazado: un código sin hallazgos toma un solo carácter");
     return std::nullopt;
 }
 

@@ -18,6 +18,8 @@ namespace orvessa {
 // that stand for spaces are named apart, when there are any, so that the
 // figures add up.
 QString plan_summary_text(const RepairPlan &plan);
+// A fraction of a stage as the whole percent reached, 0 to 100.
+int percent_of(double fraction);
 // "Leyendo las fuentes…", or "Reconociendo glifos… 42 %" while glyph shapes
 // are read.
 QString plan_progress_text(const RepairProgress &progress);
@@ -42,9 +44,10 @@ QString repair_source_text(const PlannedFinding &finding);
 
 // Why a glyph reads as it will: its source in words as above, or "sin
 // fuente fiable", "no se imprime"; a text the person took away reads
-// "borrado a mano".
+// "borrado a mano", a guessed code not typed "lectura adivinada por MuPDF".
 QString glyph_reason_text(const ReviewGlyph &glyph, bool cleared_by_hand);
-// Why a text typed for a glyph is refused, or nothing when it is taken.
-std::optional<QString> refusal_text(std::u32string_view text);
+// Why a text typed for a glyph is refused, or nothing when it is taken; a
+// guessed code takes one character at most.
+std::optional<QString> refusal_text(std::u32string_view text, bool guessed = false);
 
 } // namespace orvessa

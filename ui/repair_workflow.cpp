@@ -3,15 +3,17 @@
 
 #include "ui/app_window.h"
 
+#include "misread_plan.h"
+
 #include "ui/finding_preview.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
+#include "ui/misread_text.h"
 #include "ui/repair_text.h"
 #include "ui/workflow_util.h"
 
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -24,25 +26,6 @@ namespace orvessa {
 
 using namespace flow;
 
-namespace {
-
-// A progress callback that hands on a step only when its text would change,
-// so a long recognition or check does not flood the GUI thread.
-std::function<void(const RepairProgress &)> progress_poster(App *app, quint64 load,
-                                                            void (App::*show)(const RepairProgress &, quint64))
-{
-    QPointer<App> guard(app);
-    std::optional<std::pair<RepairProgress::Stage, int>> last;
-    return [guard, load, last, show](const RepairProgress &p) mutable {
-        const std::pair step(p.stage, static_cast<int>(std::floor(p.fraction * 100)));
-        if (last == step)
-            return;
-        last = step;
-        worker::post(guard, [p, load, show](App &a) { (a.*show)(p, load); });
-    };
-}
-
-} // namespace
 
 void App::_start_plan(quint64 load)
 {
@@ -103,20 +86,40 @@ void App::_done_plan(const RepairPlan &result, quint64 load)
     planning_ = false;
     plan_cancel_.reset();
     plan = result;
+    misread_planned_ = false;
     ++plan_revision_;
+    _plan_misread();
     _show_plan_line();
     _update_repair_btn();
 }
 
+void App::_plan_misread()
+{
+    if (!verification || misread_planned_)
+        return;
+    // A document without symbols has no plan of its own: its lying codes are one.
+    if (!plan && findings.empty() && !verification->fonts.empty())
+        plan = RepairPlan{};
+    if (!plan)
+        return;
+    plan_misread(*plan, *verification);
+    misread_planned_ = true;
+    ++plan_revision_;
+}
+
 void App::_show_plan_line()
 {
-    // One line beside the link; only an error's long text wraps.
+    // One line beside the link; only an error's long text wraps. Without
+    // symbols there is nothing to count: the link stands alone.
     plan_lbl->setWordWrap(false);
     plan_lbl->setText(plan_summary_text(*plan));
-    plan_lbl->show();
-    // Glyphs found in a font are the ones a text can be typed for.
-    review_btn->setVisible(std::any_of(plan->findings.begin(), plan->findings.end(),
-                                       [](const PlannedFinding &f) { return f.font >= 0; }));
+    plan_lbl->setVisible(!plan->findings.empty());
+    // Glyphs found in a font, and lying codes, are the ones a text can be
+    // typed for; the review waits for the verification, so that its rows
+    // are made once, the lying codes among them.
+    review_btn->setVisible(!verifying_ && (std::any_of(plan->findings.begin(), plan->findings.end(),
+                                                       [](const PlannedFinding &f) { return f.font >= 0; }) ||
+                                           corrects_misread(*plan)));
     if (preview)
         preview->set_plan(load_id_, *plan, plan_revision_);
 }
@@ -138,7 +141,8 @@ void App::_fail_plan(const QString &msg, quint64 load)
 
 void App::_update_repair_btn()
 {
-    repair_btn->setEnabled(plan && plan->repairable() > 0 && !writing_ && !repair_closed_);
+    repair_btn->setEnabled(plan && (plan->repairable() > 0 || corrects_misread(*plan)) && !writing_ &&
+                           !repair_closed_);
     // A text typed now would reach no copy.
     if (glyph_window)
         glyph_window->set_editable(!writing_ && !repair_closed_);
@@ -155,7 +159,8 @@ void App::do_review()
         connect(glyph_window, &GlyphWindow::occurrences_clicked, this,
                 [this](int row) { _show_occurrences(glyph_window->model()->row_at(row).glyph.occurrences); });
     }
-    glyph_window->show_review(*pdf_path, load_id_, *plan);
+    glyph_window->show_review(*pdf_path, load_id_, *plan, verification ? &*verification : nullptr, &misread_places);
+    _keep_review_apart();
     _update_repair_btn();
 }
 
@@ -214,16 +219,25 @@ void App::_done_repair(const RepairReport &report, const QString &out, quint64 l
     // Done for this file: a second repair would write the same copy.
     repair_closed_ = true;
     _end_writing();
-    QString msg = QStringLiteral("%1 símbolo(s) reparados  →  %2")
-                      .arg(QString::number(report.repaired), QFileInfo(out).fileName());
+    // A document without symbols was repaired for its lying text alone.
+    QString msg = report.repaired + report.left == 0
+                      ? QStringLiteral("Texto corregido  →  %1").arg(QFileInfo(out).fileName())
+                      : QStringLiteral("%1 símbolo(s) reparados  →  %2")
+                            .arg(QString::number(report.repaired), QFileInfo(out).fileName());
     // The texts the person typed, as the report counts them.
     if (const auto user = report.by_source.find(RepairSource::user); user != report.by_source.end() && user->second > 0)
         msg += QStringLiteral("  ·  %1 a mano").arg(user->second);
     if (report.left > 0)
         msg += QStringLiteral("  ·  %1 sin reparar").arg(report.left);
     // Characters that were no findings and read otherwise now: said apart.
-    if (report.corrected_beyond_findings > 0)
-        msg += QStringLiteral("  ·  ") + beyond_findings_text(report.corrected_beyond_findings);
+    // The lying codes' characters are counted apart from the other ones.
+    if (report.corrected_misread > 0)
+        msg += QStringLiteral("  ·  ") + misread_corrected_text(report.corrected_misread);
+    if (report.unread_misread > 0)
+        msg += QStringLiteral("  ·  ") + misread_unread_text(report.unread_misread);
+    const int beyond = report.corrected_beyond_findings - report.corrected_misread - report.unread_misread;
+    if (beyond > 0)
+        msg += QStringLiteral("  ·  ") + beyond_findings_text(beyond);
     _set_status(report.left > 0 ? kWarning : kDone, msg, true);
 }
 

@@ -135,6 +135,7 @@ void App::_show_preview(int index)
         return;
     _open_preview()->show_finding(*pdf_path, load_id_, findings, index);
     _hand_plan_to_preview();
+    _keep_review_apart();
 }
 
 void App::_show_occurrences(const std::vector<std::size_t> &occurrences)
@@ -146,6 +147,13 @@ void App::_show_occurrences(const std::vector<std::size_t> &occurrences)
     _open_preview()->show_occurrences(*pdf_path, load_id_, findings,
                                       std::vector<int>(occurrences.begin(), occurrences.end()), beside);
     _hand_plan_to_preview();
+    _keep_review_apart();
+}
+
+void App::_keep_review_apart()
+{
+    if (glyph_window && preview)
+        keep_apart(glyph_window, preview, this);
 }
 
 FindingPreview *App::_open_preview()
@@ -161,6 +169,8 @@ void App::_hand_plan_to_preview()
         preview->set_plan(load_id_, *plan, plan_revision_);
     else if (plan_error_)
         preview->set_plan_error(load_id_, *plan_error_);
+    if (verification)
+        preview->set_verification(load_id_, *verification);
 }
 
 } // namespace orvessa

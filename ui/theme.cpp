@@ -24,6 +24,9 @@ constexpr ColorPair kRowOdd{"gray95", "gray19"};
 constexpr ColorPair kCodeText{"#C0392B", "#FF6B6B"};
 constexpr ColorPair kCleanText{"green", "#5CB85C"};
 constexpr ColorPair kLinkText{"#2A74B5", "#6CB4EE"};
+// Text that reads valid characters other than the page prints: neither a
+// corrupt symbol's red nor the clean's green.
+constexpr ColorPair kMisreadText{"#B05A00", "#F2A64A"};
 
 // Our blue accent theme.
 constexpr ColorPair kWindow{"#FBFBFC", "#1C1D1F"};
@@ -104,6 +107,7 @@ QColor ink_color(Ink ink, bool dark_mode)
     case Ink::link: return kLinkText.pick(dark_mode);
     case Ink::refused: return kCodeText.pick(dark_mode);
     case Ink::meta: return kMetaText.pick(dark_mode);
+    case Ink::misread: return kMisreadText.pick(dark_mode);
     }
     return {};
 }
@@ -156,6 +160,7 @@ QString window_style_sheet(bool dark_mode)
     rule(QStringLiteral("QLabel[role=\"head\"] { color: %1; }").arg(c(kHeadText)));
     rule(QStringLiteral("QLabel[role=\"code\"] { color: %1; }").arg(c(kCodeText)));
     rule(QStringLiteral("QLabel[role=\"clean\"] { color: %1; }").arg(c(kCleanText)));
+    rule(QStringLiteral("QLabel[role=\"misread\"] { color: %1; }").arg(c(kMisreadText)));
 
     // The blue accent: buttons, the option menu and the progress bar.
     rule(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 6px; padding: 0 12px; }")

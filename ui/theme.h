@@ -29,8 +29,9 @@ QFont emoji_font(int pixel_size);
 QFont code_font(int pixel_size);
 
 // Colours that the window's own painting takes, for one appearance: a
-// link's text, a refused text's, and the captions'.
-enum class Ink { link, refused, meta };
+// link's text, a refused text's, the captions', and that of text that lies
+// (what the text layer reads is not what the page prints).
+enum class Ink { link, refused, meta, misread };
 QColor ink_color(Ink ink, bool dark_mode);
 
 // Every colour of the window for one appearance: the regions' colour

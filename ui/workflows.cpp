@@ -6,6 +6,7 @@
 #include "ui/file_picker.h"
 #include "ui/finding_preview.h"
 #include "ui/glyph_window.h"
+#include "ui/misread_text.h"
 #include "ui/size_text.h"
 #include "ui/worker.h"
 #include "ui/workflow_util.h"
@@ -105,6 +106,14 @@ void App::_load_pdf(const QString &path)
     if (plan_cancel_)
         plan_cancel_->store(true);
     plan_cancel_.reset();
+    // So is the verification of its fonts.
+    verifying_ = false;
+    verification.reset();
+    misread_places.clear();
+    misread_planned_ = false;
+    if (verify_cancel_)
+        verify_cancel_->store(true);
+    verify_cancel_.reset();
 
     const QString name = QFileInfo(path).fileName();
     std::uintmax_t size = 0;
@@ -122,6 +131,8 @@ void App::_load_pdf(const QString &path)
         glyph_window->clear();
     plan_lbl->clear();
     plan_lbl->hide();
+    verify_lbl->clear();
+    verify_lbl->hide();
     review_btn->hide();
     repair_btn->setEnabled(false);
     clean_btn->setEnabled(false);
@@ -170,8 +181,16 @@ void App::_done_analysis(const Findings &result, quint64 load)
     _hide({progress});
     const FindingsSummary summary = summarize_findings(findings);
     _show_results(summary);
+    // Every scan's fonts are verified; findings handed over without a file
+    // (as tests do) have none to verify.
+    if (pdf_path && _VERIFY)
+        _start_verify(load);
     if (findings.empty()) {
-        _set_status(kDone, QStringLiteral("El PDF ya está limpio, no hay nada que corregir"));
+        // Clean of symbols, but its text may still lie: said once verified.
+        if (verifying_)
+            _set_status(kBusy, QStringLiteral("Sin símbolos corruptos · comprobando las fuentes…"));
+        else
+            _set_status(kDone, QStringLiteral("El PDF ya está limpio, no hay nada que corregir"));
         clean_btn->setEnabled(false);
         clean_btn->setText(QStringLiteral("Sin símbolos que eliminar"));
     } else {
@@ -262,7 +281,11 @@ void App::_done_clean(const CleanReport &report, const QString &out, quint64 loa
     // The copy was read back: what is still in it is not called removed.
     if (report.remaining > 0)
         msg += QStringLiteral("  ·  %1 sin eliminar").arg(report.remaining);
-    _set_status(report.remaining > 0 ? kWarning : kDone, msg, true);
+    // The clean removes symbols; text that lies stays as it was.
+    if (verification && verification->misread_characters() > 0)
+        msg += QStringLiteral("  ·  ") + misread_characters_text(verification->misread_characters());
+    const bool lies = verification && verification->misread_characters() > 0;
+    _set_status(report.remaining > 0 || lies ? kWarning : kDone, msg, true);
 }
 
 void App::_open_output()

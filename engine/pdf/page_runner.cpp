@@ -1,8 +1,12 @@
 #include "page_runner.h"
 
+#include "cores.h"
+
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -23,8 +27,7 @@ constexpr int kPagesBetweenClears = 64;
 
 int thread_count(int count)
 {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(1, std::min(cores, count / kMinPagesPerThread));
+    return std::max(1, std::min(usable_cores(), count / kMinPagesPerThread));
 }
 
 // What the workers of one call share: the next chunk to take, and the
@@ -107,6 +110,80 @@ private:
     int pages_ = 0;
 };
 
+// A document's page tree as MuPDF holds it once read: each page's object
+// in page order.
+struct PageObject {
+    int num = 0, gen = 0;
+};
+
+// MuPDF reads the whole page tree of a document on its first page, parsing
+// every page's object, and keeps those objects until they are dropped. Each
+// worker's document would read it again, all at once: on 8 cores, more
+// memory than the rest of a scan. The caller's document reads it once and
+// the others take the pages' object numbers from it; the same file opened
+// again numbers its objects alike. Empty when there is no sound tree.
+std::vector<PageObject> read_page_tree(fz_context *ctx, pdf_document *doc, int count)
+{
+    std::vector<PageObject> pages;
+    if (count <= 0)
+        return pages;
+    try {
+        mu::call(ctx, pdf_lookup_page_obj, doc, 0);
+        if (!doc->fwd_page_map || doc->map_page_count != count)
+            return pages;
+        pages.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            pdf_obj *ref = doc->fwd_page_map[i];
+            if (!pdf_is_indirect(ctx, ref))
+                return {};
+            pages.push_back({pdf_to_num(ctx, ref), pdf_to_gen(ctx, ref)});
+        }
+        // The pages' objects that the reading parsed go until a page needs
+        // them, and their memory back to the system: the workers' threads
+        // allocate from arenas of their own, not from this thread's.
+        mu::call(ctx, pdf_clear_xref, doc);
+        malloc_trim(0);
+    } catch (const Error &) {
+        return {};  // each document reads its own tree, and fails where it fails
+    }
+    return pages;
+}
+
+// What pdf_load_page_tree_internal leaves, from the pages' objects: each
+// page's reference in page order, and pages by object number (sorted).
+void set_page_tree(fz_context *ctx, pdf_document *doc, const PageObject *pages, const pdf_rev_page_map *by_object,
+                   int count)
+{
+    doc->map_page_count = count;
+    doc->rev_page_map = static_cast<pdf_rev_page_map *>(fz_calloc(ctx, count, sizeof(pdf_rev_page_map)));
+    doc->fwd_page_map = static_cast<pdf_obj **>(fz_calloc(ctx, count, sizeof(pdf_obj *)));
+    for (int i = 0; i < count; ++i) {
+        doc->rev_page_map[i] = by_object[i];
+        doc->fwd_page_map[i] = pdf_new_indirect(ctx, doc, pages[i].num, pages[i].gen);
+    }
+}
+
+void give_page_tree(fz_context *ctx, pdf_document *doc, const std::vector<PageObject> &pages)
+{
+    const int count = static_cast<int>(pages.size());
+    if (count == 0 || doc->fwd_page_map || mu::call(ctx, pdf_count_pages, doc) != count)
+        return;
+    std::vector<pdf_rev_page_map> by_object(pages.size());
+    for (int i = 0; i < count; ++i)
+        by_object[static_cast<std::size_t>(i)] = {i, pages[static_cast<std::size_t>(i)].num};
+    std::sort(by_object.begin(), by_object.end(), [](const pdf_rev_page_map &a, const pdf_rev_page_map &b) {
+        return a.object != b.object ? a.object < b.object : a.page < b.page;
+    });
+    try {
+        mu::call(ctx, set_page_tree, doc, pages.data(), static_cast<const pdf_rev_page_map *>(by_object.data()),
+                 count);
+    } catch (const Error &) {
+        // Out of memory midway: the document reads its tree itself.
+        pdf_drop_page_tree_internal(ctx, doc);
+        throw;
+    }
+}
+
 } // namespace
 
 void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
@@ -114,8 +191,19 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
                             const std::function<void(fz_context *, pdf_document *, int)> &work)
 {
     Pool pool(count);
-    pool.run(thread_count(count), [&](int t) {
+    const int threads = thread_count(count);
+    std::promise<std::vector<PageObject>> tree_read;
+    const std::shared_future<std::vector<PageObject>> tree = tree_read.get_future().share();
+    pool.run(threads, [&](int t) {
         if (t == 0) {
+            // Read while the workers open their documents.
+            std::vector<PageObject> pages;
+            try {
+                if (threads > 1)
+                    pages = read_page_tree(ctx, doc, count);
+            } catch (...) {  // each document reads its own tree
+            }
+            tree_read.set_value(std::move(pages));
             Forgetter forget(ctx, {doc});
             pool.take_chunks([&](int i) { work(ctx, doc, i); }, forget);
             return;
@@ -123,6 +211,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
+            give_page_tree(own, own_doc.get(), tree.get());
             Forgetter forget(own, {own_doc.get()});
             pool.take_chunks([&](int i) { work(own, own_doc.get(), i); }, forget);
         } catch (...) {

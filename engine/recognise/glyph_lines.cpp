@@ -72,12 +72,16 @@ public:
     explicit Inks(const DrawRecord &draw)
     {
         for (const DrawOp &op : draw.ops)
-            if (op.kind == DrawOp::Kind::glyph && op.ink[2] > op.ink[0])
+            if (op.kind == DrawOp::Kind::glyph)
                 by_cell_[{cell(op.m[4]), cell(op.m[5])}].push_back(&op);
     }
 
-    // The ink of the glyph whose pen is p, once for each glyph: the other
-    // chars of a glyph that reads as several keep their own boxes.
+    // The ink of the next glyph whose pen is p, in the order they were
+    // drawn (an empty box for a glyph without), once for each glyph: the
+    // other chars of a glyph that reads as several keep their own boxes,
+    // and of two glyphs at one pen each char gets its own (a TeX bitmap
+    // font draws each letter with no advance, then a blank with the
+    // letter's advance, at the same pen).
     std::optional<fz_rect> take(fz_point p)
     {
         for (long dx = -1; dx <= 1; ++dx)
@@ -108,6 +112,13 @@ float median(std::vector<float> v)
     return v[v.size() / 2];
 }
 
+// Whether a glyph's bound is its ink and not the font's box: no wider
+// than kMaxInkToAdvance times its advance or a share of its em.
+bool fits_advance(const fz_rect &ink, const fz_rect &advance, float em, float share = 0.1f)
+{
+    return ink.x1 - ink.x0 <= kMaxInkToAdvance * std::max(advance.x1 - advance.x0, share * em);
+}
+
 GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of,
                     const PenSet &guessed, Inks &inks)
 {
@@ -122,25 +133,20 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
         fz_rect drawn;
     };
     std::vector<Placed> placed;
-    std::vector<float> sizes, ink_heights;
+    std::vector<float> sizes, ink_heights, other_heights;
+    std::vector<std::optional<fz_rect>> raw_inks;
     for (const fz_stext_char *c = l.first_char; c; c = c->next) {
         fz_rect page_box;
         if (c->c < 0 || c->c > 0x10FFFF || !mu::char_box(*c, page_box))
             continue;
         LineChar lc;
         lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
-        fz_rect drawn = lc.box;
-        // Across, the glyph's ink where it has some and lies about where
-        // its advance does; a bound as wide as the font's box is none.
-        if (const std::optional<fz_rect> ink = inks.take(c->origin)) {
-            const fz_rect in_frame = fz_transform_rect(*ink, out.frame);
-            if (in_frame.x1 - in_frame.x0 <= kMaxInkToAdvance * std::max(lc.box.x1 - lc.box.x0, 0.1f * c->size)) {
-                drawn = fz_union_rect(drawn, in_frame);
-                lc.box.x0 = in_frame.x0;
-                lc.box.x1 = in_frame.x1;
-                ink_heights.push_back(in_frame.y1 - in_frame.y0);
-            }
+        std::optional<fz_rect> ink = inks.take(c->origin);
+        if (ink && ink->x1 > ink->x0) {
+            ink = fz_transform_rect(*ink, out.frame);
+            (fits_advance(*ink, lc.box, c->size) ? ink_heights : other_heights).push_back(ink->y1 - ink->y0);
         }
+        raw_inks.push_back(ink);
         lc.c = static_cast<char32_t>(c->c);
         lc.flagged = is_garbage_char(lc.c) || (!guessed.empty() && guessed.contains(c->origin));
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
@@ -148,21 +154,47 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, drawn});
+        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, lc.box});
         sizes.push_back(c->size);
         out.chars.push_back(lc);
     }
     // A font may scale its glyphs so that the size it is set at says
     // nothing of how large they are (a bitmap font whose glyph space is its
-    // pixels, set at 0.12 pt): then the glyphs' own ink tells the em.
+    // pixels, set at 0.12 pt): then the glyphs' own ink tells the em. When
+    // no ink fits its advance by that size, the size says nothing of the
+    // advances either.
+    if (ink_heights.empty())
+        ink_heights = std::move(other_heights);
     const float nominal = median(sizes), inked = median(ink_heights) / kInkEm;
     const float scale = nominal > 0 && inked > kMinSizeMismatch * nominal ? inked / nominal : 1;
     out.size = nominal * scale;
+    // Across, each glyph's ink where it has some and lies about where its
+    // advance does.
+    std::vector<float> ink_bottoms;
+    for (std::size_t i = 0; i < out.chars.size(); ++i) {
+        const std::optional<fz_rect> &ink = raw_inks[i];
+        LineChar &lc = out.chars[i];
+        // Sized by its ink, a glyph may have no advance at all: a bitmap
+        // letter drawn before a blank that moves the pen.
+        if (ink && ink->x1 <= ink->x0 && scale != 1)
+            lc.box.x1 = lc.box.x0;  // the blank: it draws nothing
+        if (!ink || ink->x1 <= ink->x0 || !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
+            continue;
+        placed[i].drawn = fz_union_rect(placed[i].drawn, *ink);
+        lc.box.x0 = ink->x0;
+        lc.box.x1 = ink->x1;
+        ink_bottoms.push_back(ink->y1);
+    }
+    // Such a font's pen need not stand on the baseline either (a bitmap's
+    // pen at its top): most letters' ink ends on it.
+    const std::optional<float> inked_base =
+        scale != 1 && !ink_bottoms.empty() ? std::optional(median(ink_bottoms)) : std::nullopt;
     for (std::size_t i = 0; i < out.chars.size(); ++i) {
         LineChar &lc = out.chars[i];
         const Placed &p = placed[i];
-        lc.box.y0 = p.base - static_cast<float>(kAbove) * p.size * scale;
-        lc.box.y1 = p.base + static_cast<float>(kBelow) * p.size * scale;
+        const float base = inked_base.value_or(p.base);
+        lc.box.y0 = base - static_cast<float>(kAbove) * p.size * scale;
+        lc.box.y1 = base + static_cast<float>(kBelow) * p.size * scale;
         fz_rect drawn = p.drawn;
         drawn.y0 = lc.box.y0;
         drawn.y1 = lc.box.y1;

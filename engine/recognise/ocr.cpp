@@ -1,17 +1,14 @@
 #include "ocr.h"
 
 #include "error.h"
-
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-#include <tesseract/version.h>
+#include "ocr_module.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <dlfcn.h>
@@ -23,66 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Entries of a traineddata file that recognising single glyphs never uses:
-// the word lists of both engines. The LSTM one is most of a script's file
-// (88 of Latin's 89 MB) and its loading most of a recogniser's start-up;
-// a glyph is read by its shape, and a dictionary only pulls odd words
-// towards common ones.
-constexpr int kUnusedEntries[] = {7, 9, 14, 15, 19};  // system, freq, bigram, unambig, lstm system
-
-// Reads a traineddata file without the entries above, never holding the
-// unused ones: the format is an entry count, a table of 64-bit offsets (-1
-// for none), then the entries in table order. A file that does not look so
-// is read whole, for Tesseract to judge.
-bool read_language_file(const char *filename, std::vector<char> *data)
-{
-    std::ifstream f(filename, std::ios::binary);
-    if (!f)
-        return false;
-    f.seekg(0, std::ios::end);
-    const std::int64_t size = f.tellg();
-    f.seekg(0);
-    auto read_whole = [&] {
-        data->resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-        f.clear();
-        f.seekg(0);
-        return static_cast<bool>(f.read(data->data(), static_cast<std::streamsize>(data->size())));
-    };
-    const std::string name = filename;
-    const std::string suffix = ".traineddata";
-    std::int32_t count = 0;
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
-        !f.read(reinterpret_cast<char *>(&count), sizeof count) || count <= 0 || count > 64)
-        return read_whole();
-    const std::int64_t table_end = static_cast<std::int64_t>(sizeof count) + std::int64_t{count} * 8;
-    std::vector<std::int64_t> offsets(static_cast<std::size_t>(count));
-    if (table_end > size || !f.read(reinterpret_cast<char *>(offsets.data()), static_cast<std::streamsize>(count) * 8))
-        return read_whole();
-
-    data->assign(static_cast<std::size_t>(table_end), 0);
-    std::vector<std::int64_t> kept(offsets.size(), -1);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        const std::int64_t start = offsets[i];
-        std::int64_t end = size;
-        for (std::size_t j = i + 1; j < offsets.size(); ++j)
-            if (offsets[j] >= 0) {
-                end = offsets[j];
-                break;
-            }
-        if (start < table_end || end < start || end > size)
-            continue;
-        if (std::find(std::begin(kUnusedEntries), std::end(kUnusedEntries), static_cast<int>(i)) != std::end(kUnusedEntries))
-            continue;
-        kept[i] = static_cast<std::int64_t>(data->size());
-        data->resize(data->size() + static_cast<std::size_t>(end - start));
-        f.seekg(start);
-        if (!f.read(data->data() + kept[i], static_cast<std::streamsize>(end - start)))
-            return read_whole();
-    }
-    std::memcpy(data->data(), &count, sizeof count);
-    std::memcpy(data->data() + sizeof count, kept.data(), kept.size() * 8);
-    return true;
-}
+std::atomic<std::size_t> started{0};
 
 // The name Tesseract is given for a language: Debian 12 puts the script
 // models beside the languages; elsewhere they live under script/.
@@ -104,7 +42,7 @@ std::vector<std::string> tessdata_candidates()
         out.push_back(std::string(prefix) + "/tessdata");
     }
     const std::string debian = "/usr/share/tesseract-ocr";
-    out.push_back(debian + "/" + std::to_string(TESSERACT_MAJOR_VERSION) + "/tessdata");
+    out.push_back(debian + "/" + std::to_string(ORVESSA_TESSERACT_MAJOR) + "/tessdata");
     std::error_code ec;
     std::vector<std::string> others;
     for (const auto &entry : fs::directory_iterator(debian, ec))
@@ -116,29 +54,82 @@ std::vector<std::string> tessdata_candidates()
     return out;
 }
 
-std::u32string from_utf8(const char *s)
-{
-    std::u32string out;
-    const auto *p = reinterpret_cast<const unsigned char *>(s);
-    while (*p) {
-        char32_t c = *p;
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        ++p;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p)
-            c = (c << 6) | (*p & 0x3F);
-        if (extra == 0)
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::string joined_names(const std::vector<std::string> &languages)
 {
     std::string s;
     for (const std::string &l : languages)
         s += (s.empty() ? "«" : ", «") + l + "»";
     return s;
+}
+
+struct Module {
+    OpenRecogniser open = nullptr;
+    OpenScriptDetection open_script_detection = nullptr;
+    void (*set_max_active_levels)(int) = nullptr;
+};
+
+// The directories the program's libraries are looked for in, its run path
+// among them, as the dynamic linker has them.
+std::vector<std::string> library_dirs()
+{
+    std::vector<std::string> dirs;
+    void *program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size{};
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return dirs;
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto *info = reinterpret_cast<Dl_serinfo *>(buffer.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+        for (unsigned i = 0; i < info->dls_cnt; ++i)
+            dirs.emplace_back(info->dls_serpath[i].dls_name);
+    return dirs;
+}
+
+// Installed, the module lies where CMake put it beside the program
+// (bin/../lib/orvessa/modules); in the build tree, in the programs' run
+// path. Looked for here rather than by dlopen: a sanitizer's dlopen stands
+// between, and its library's run path is not the program's.
+std::string module_path()
+{
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = program.parent_path() / ORVESSA_MODULE_DIR / ORVESSA_TESSERACT_MODULE;
+        if (fs::is_regular_file(beside, ec))
+            return beside.string();
+    }
+    for (const std::string &dir : library_dirs()) {
+        const fs::path in_dir = fs::path(dir) / ORVESSA_TESSERACT_MODULE;
+        if (fs::is_regular_file(in_dir, ec))
+            return in_dir.string();
+    }
+    return ORVESSA_TESSERACT_MODULE;
+}
+
+const Module &module()
+{
+    // A static that throws is tried again on the next call.
+    static const Module loaded = [] {
+        const std::string path = module_path();
+        // Its own scope, so that Tesseract's libraries never come before
+        // the program's in the lookup of another library's symbols.
+        void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char *why = dlerror();
+            throw Error(std::string("no se puede cargar el módulo de Tesseract: ") + (why ? why : path.c_str()));
+        }
+        Module m;
+        m.open = reinterpret_cast<OpenRecogniser>(dlsym(handle, kOpenRecogniser));
+        if (!m.open)
+            throw Error("el módulo de Tesseract " + path + " no es de esta versión de Orvessa");
+        m.open_script_detection = reinterpret_cast<OpenScriptDetection>(dlsym(handle, kOpenScriptDetection));
+        // Searched in the module's libraries, where OpenMP's runtime is.
+        m.set_max_active_levels = reinterpret_cast<void (*)(int)>(dlsym(handle, "omp_set_max_active_levels"));
+        return m;
+    }();
+    return loaded;
 }
 
 } // namespace
@@ -168,10 +159,10 @@ void keep_to_one_thread()
     // runtime came with Tesseract; looked up, not linked, so that a
     // Tesseract without OpenMP or a compiler without its runtime changes
     // nothing.
-    using SetLevels = void (*)(int);
-    static const auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
     thread_local bool done = false;
-    if (set && !done)
+    if (done)
+        return;
+    if (const auto set = module().set_max_active_levels)
         set(0);
     done = true;
 }
@@ -211,62 +202,41 @@ std::string find_tessdata(const std::vector<std::string> &languages)
                 ": instale " + packages);
 }
 
-Reader::Reader(const std::vector<std::string> &languages) : api_(std::make_unique<tesseract::TessBaseAPI>())
+Reader::Reader(const std::vector<std::string> &languages)
 {
     keep_to_one_thread();
     const std::string folder = find_tessdata(languages);
     std::string models;
     for (const std::string &l : languages)
         models += (models.empty() ? "" : "+") + data_name(folder, l);
-    // Tesseract's chatter goes nowhere; what fails comes back as a status.
-    const std::vector<std::string> names = {"debug_file"};
-    const std::vector<std::string> values = {"/dev/null"};
-    const int status = api_->Init(folder.c_str(), 0, models.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                                  &values, false, read_language_file);
-    if (status != 0)
+    recogniser_.reset(module().open(folder.c_str(), models.c_str()));
+    started.fetch_add(1, std::memory_order_relaxed);
+    if (!recogniser_)
         throw Error("no se puede preparar Tesseract para reconocer los glifos en " + joined_names(languages) +
                     ": sus datos de idioma no se pueden leer");
 }
 
 ScriptDetector::ScriptDetector()
 {
+    const auto open = module().open_script_detection;
+    if (!open)
+        return;
     keep_to_one_thread();
-    std::string folder;
     for (const std::string &f : tessdata_candidates())
         if (!data_name(f, "osd").empty()) {
-            folder = f;
+            detection_.reset(open(f.c_str()));
             break;
         }
-    if (folder.empty())
-        return;
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    const std::vector<std::string> names = {"debug_file"};
-    const std::vector<std::string> values = {"/dev/null"};
-    if (api->Init(folder.c_str(), 0, "osd", tesseract::OEM_TESSERACT_ONLY, nullptr, 0, &names, &values, false, read_language_file) == 0)
-        api_ = std::move(api);
 }
 
-ScriptDetector::~ScriptDetector()
-{
-    if (api_)
-        api_->End();
-}
+ScriptDetector::~ScriptDetector() = default;
 
 std::string ScriptDetector::detect(const GrayImage &image)
 {
-    if (!api_)
+    if (!detection_)
         return {};
     keep_to_one_thread();
-    api_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-    api_->SetImage(image.pixels, image.width, image.height, 1, image.stride);
-    api_->SetSourceResolution(image.ppi);
-    int degrees = 0;
-    float orientation_confidence = 0, script_confidence = 0;
-    const char *script = nullptr;
-    const bool found =
-        api_->DetectOrientationScript(&degrees, &orientation_confidence, &script, &script_confidence);
-    api_->Clear();
-    return found && script ? std::string(script) : std::string();
+    return detection_->detect(image).script;
 }
 
 std::vector<std::string> models_of_detected(const std::string &script)
@@ -284,50 +254,110 @@ std::vector<std::string> models_of_detected(const std::string &script)
     return {script};
 }
 
-Reader::~Reader()
+Reader::~Reader() = default;
+
+std::size_t Reader::data_bytes() const
 {
-    api_->End();
+    return recogniser_->data_bytes;
+}
+
+namespace {
+
+// The idle readers, the most recently given back last. Never destroyed: at
+// exit the process goes with them, and Tesseract's own statics may go first.
+class Pool {
+public:
+    std::unique_ptr<Reader> take(const std::string &key)
+    {
+        const std::lock_guard lock(m_);
+        for (auto it = idle_.rbegin(); it != idle_.rend(); ++it)
+            if (it->first == key) {
+                std::unique_ptr<Reader> r = std::move(it->second);
+                bytes_ -= r->data_bytes();
+                idle_.erase(std::next(it).base());
+                return r;
+            }
+        return nullptr;
+    }
+
+    void give_back(std::string key, std::unique_ptr<Reader> r)
+    {
+        std::vector<std::unique_ptr<Reader>> gone;  // ended outside the lock
+        {
+            const std::lock_guard lock(m_);
+            bytes_ += r->data_bytes();
+            idle_.emplace_back(std::move(key), std::move(r));
+            while (bytes_ > kIdleDataBytes && !idle_.empty()) {
+                bytes_ -= idle_.front().second->data_bytes();
+                gone.push_back(std::move(idle_.front().second));
+                idle_.pop_front();
+            }
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::deque<std::pair<std::string, std::unique_ptr<Reader>>> idle_;
+    std::size_t bytes_ = 0;
+};
+
+Pool &pool()
+{
+    static Pool *const p = new Pool;
+    return *p;
+}
+
+std::string key_of(const std::vector<std::string> &languages)
+{
+    std::string key;
+    for (const std::string &l : languages)
+        key += l + '+';
+    return key;
+}
+
+} // namespace
+
+Lease::Lease(const std::vector<std::string> &languages) : key_(key_of(languages)), reader_(pool().take(key_))
+{
+    if (!reader_)
+        reader_ = std::make_unique<Reader>(languages);
+}
+
+Lease::~Lease()
+{
+    give_back();
+}
+
+Lease &Lease::operator=(Lease &&other) noexcept
+{
+    if (this != &other) {
+        give_back();
+        key_ = std::move(other.key_);
+        reader_ = std::move(other.reader_);
+    }
+    return *this;
+}
+
+void Lease::give_back() noexcept
+{
+    if (!reader_)
+        return;
+    try {
+        pool().give_back(std::move(key_), std::move(reader_));
+    } catch (...) {
+        reader_.reset();  // no room to keep it: it goes
+    }
+}
+
+std::size_t readers_started()
+{
+    return started.load(std::memory_order_relaxed);
 }
 
 std::vector<Symbol> Reader::read(const GrayImage &image, Layout layout)
 {
     keep_to_one_thread();
-    api_->SetPageSegMode(layout == Layout::line ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_WORD);
-    api_->SetImage(image.pixels, image.width, image.height, 1, image.stride);
-    api_->SetSourceResolution(image.ppi);
-    std::vector<Symbol> out;
-    if (api_->Recognize(nullptr) != 0)
-        return out;
-    const std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    if (!it)
-        return out;
-    int word = -1, word_x0 = 0, word_x1 = 0;
-    float word_confidence = 0;
-    do {
-        if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
-            ++word;
-            word_confidence = it->Confidence(tesseract::RIL_WORD);
-            int top = 0, bottom = 0;
-            if (!it->BoundingBox(tesseract::RIL_WORD, &word_x0, &top, &word_x1, &bottom))
-                word_x0 = word_x1 = 0;
-        }
-        if (it->Empty(tesseract::RIL_SYMBOL))
-            continue;
-        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-        Symbol s;
-        if (!text || !it->BoundingBox(tesseract::RIL_SYMBOL, &s.x0, &s.y0, &s.x1, &s.y1))
-            continue;
-        s.text = from_utf8(text.get());
-        s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
-        s.word_confidence = word_confidence;
-        s.word = word;
-        s.word_x0 = word_x0;
-        s.word_x1 = word_x1;
-        if (!s.text.empty())
-            out.push_back(std::move(s));
-    } while (it->Next(tesseract::RIL_SYMBOL));
-    api_->Clear();
-    return out;
+    return recogniser_->read(image, layout);
 }
 
 } // namespace orvessa::ocr

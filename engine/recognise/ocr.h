@@ -1,15 +1,13 @@
 #pragma once
 
 // The engine's one door to Tesseract: its language data found where Debian
-// installs it, one recogniser a thread, symbols with their boxes.
+// installs it, one recogniser a thread, symbols with their boxes. Tesseract
+// itself is in a module loaded on the first recogniser (ocr_module.h).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace orvessa::ocr {
 
@@ -40,6 +38,8 @@ std::string find_tessdata(const std::vector<std::string> &languages);
 // installed, in a fixed order.
 std::vector<std::string> installed_models();
 
+class Recogniser;
+
 // One Tesseract instance with the LSTM engine. Not for sharing between
 // threads. Throws orvessa::Error when it cannot start.
 class Reader {
@@ -51,9 +51,14 @@ public:
 
     std::vector<Symbol> read(const GrayImage &image, Layout layout);
 
+    // The bytes of language data it loaded, a measure of what it holds.
+    std::size_t data_bytes() const;
+
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<Recogniser> recogniser_;
 };
+
+class ScriptDetection;
 
 // Tesseract's script detection (the data of tesseract-ocr-osd), which
 // names the script of a drawn line by the shapes of its marks, with the
@@ -68,17 +73,46 @@ public:
     ScriptDetector &operator=(const ScriptDetector &) = delete;
 
     // Whether its data is installed.
-    bool available() const { return api_ != nullptr; }
+    bool available() const { return detection_ != nullptr; }
     // The script's name as the detection gives it ("Latin", "Han",
     // "Hangul", "Japanese", "Thai"); empty when unsure or unavailable.
     std::string detect(const GrayImage &image);
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<ScriptDetection> detection_;
 };
 
 // The models that read the script a ScriptDetector names.
 std::vector<std::string> models_of_detected(const std::string &script);
+
+// A Reader of the process's own: loading a model takes longer than a small
+// file's whole repair, so the readers that a document is done with wait for
+// the next one, for the same languages, instead of going. Those idle are
+// kept up to kIdleDataBytes of language data, the least recently used going
+// first. Movable; the reader goes back when the lease goes.
+class Lease {
+public:
+    explicit Lease(const std::vector<std::string> &languages);
+    ~Lease();
+    Lease(Lease &&) noexcept = default;
+    Lease &operator=(Lease &&other) noexcept;
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+    Reader &operator*() const { return *reader_; }
+    Reader *operator->() const { return reader_.get(); }
+
+private:
+    void give_back() noexcept;
+
+    std::string key_;
+    std::unique_ptr<Reader> reader_;
+};
+
+inline constexpr std::size_t kIdleDataBytes = std::size_t{256} << 20;
+
+// How many Readers this process has started, for the tests.
+std::size_t readers_started();
 
 // Keeps Tesseract's OpenMP to the calling thread, for that thread.
 void keep_to_one_thread();

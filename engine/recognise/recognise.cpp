@@ -1,5 +1,6 @@
 #include "recognise.h"
 
+#include "cores.h"
 #include "glyph_schedule.h"
 #include "han_writing.h"
 #include "mupdf.h"
@@ -143,7 +144,7 @@ private:
     {
         auto it = readers_.find(model);
         if (it == readers_.end()) {
-            it = readers_.emplace(model, std::make_unique<ocr::Reader>(split_models(model))).first;
+            it = readers_.emplace(model, ocr::Lease(split_models(model))).first;
             loaded_.push_back(model);
         }
         return *it->second;
@@ -158,7 +159,7 @@ private:
     SharedDetector &detector_;
     const bool reports_;
     const PenSet none_{{}};
-    std::map<std::string, std::unique_ptr<ocr::Reader>> readers_;
+    std::map<std::string, ocr::Lease> readers_;
     std::vector<std::string> loaded_;
     int page_ = -1;
     int pages_opened_ = 0;
@@ -229,8 +230,7 @@ std::vector<std::optional<Recognition>> read_glyphs(const std::string &pdf_path,
     if (options.progress)
         options.progress(0);
 
-    const int cores = options.threads > 0 ? options.threads
-                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = options.threads > 0 ? options.threads : usable_cores();
     const int threads = std::clamp(static_cast<int>(glyphs.size() / kMinGlyphsPerThread), 1, cores);
     auto guarded = [&](auto &&body) {
         try {

@@ -92,6 +92,22 @@ GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph)
     return {p.finding.page, p.finding.bbox, p.ink};
 }
 
+GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph)
+{
+    return glyph_crop(place_of(plan, glyph));
+}
+
+GlyphCrop glyph_crop(const GlyphPlace &at)
+{
+    constexpr double kAbove = 0.12;  // of the line's height, above and below
+    constexpr double kBeside = 0.02;
+    const Box &b = at.ink.value_or(at.box);
+    const double line = std::max(at.box.y1 - at.box.y0, 1.0);
+    const double pad = std::max(kAbove * line, 0.5);
+    const double side = std::max(kBeside * line, 0.15);
+    return {{at.page, b.x0 - side, b.y0 - pad, b.x1 + side, b.y1 + pad}, line};
+}
+
 namespace {
 
 // The controls the scan leaves: tab and the line breaks, DEL and C1.
@@ -142,12 +158,16 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         int font;
         const GlyphEdit *edit;
         const GuessedCode *guessed;  // for a guessed code
+        bool verified = false;       // for a code whose text lies (FontRepair::verified)
     };
     std::vector<Checked> checked;
     for (const GlyphEdit &e : edits) {
         const auto font = font_index.find(e.font_object);
         const auto guess = font == font_index.end() ? guessed.end() : guessed.find({font->second, e.code});
-        if (font == font_index.end() || (!findings_of.count({font->second, e.code}) && guess == guessed.end()))
+        const bool verified = font != font_index.end() && !findings_of.count({font->second, e.code}) &&
+                              plan.fonts[static_cast<std::size_t>(font->second)].verified.contains(e.code);
+        if (font == font_index.end() ||
+            (!findings_of.count({font->second, e.code}) && guess == guessed.end() && !verified))
             throw Error("el documento no tiene hallazgos en el glifo de " + glyph_label(e));
         switch (refusal_of(e.text)) {
         case TextRefusal::flagged:
@@ -161,10 +181,10 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         case TextRefusal::none:
             break;
         }
-        if (guess != guessed.end() && e.text.size() > 1)
+        if ((guess != guessed.end() || verified) && e.text.size() > 1)
             throw Error("el texto para el glifo de " + glyph_label(e) +
                         ", que no tiene hallazgos, debe ser un solo carácter");
-        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second});
+        checked.push_back({font->second, &e, guess == guessed.end() ? nullptr : guess->second, verified});
     }
 
     std::set<int> touched;
@@ -172,10 +192,25 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         FontRepair &fr = plan.fonts[static_cast<std::size_t>(c.font)];
         const GlyphEdit &e = *c.edit;
         touched.insert(c.font);
+        // A lying code: a text corrects what the verification read, none
+        // (or the text layer's own) keeps the text layer's reading.
+        if (c.verified && !c.guessed) {
+            if (e.text.empty() || e.text == fr.misread.at(e.code)) {
+                fr.verified.erase(e.code);
+                fr.beyond.erase(e.code);
+                fr.misread.erase(e.code);
+                fr.typed.erase(e.code);
+            } else {
+                fr.beyond[e.code] = e.text;
+                fr.typed.insert(e.code);
+            }
+            continue;
+        }
         if (c.guessed) {
             fr.beyond.erase(e.code);
             fr.misread.erase(e.code);
             fr.typed.erase(e.code);
+            fr.verified.erase(e.code);  // a person's text over a verification's
             if (e.text.empty())
                 continue;
             fr.beyond[e.code] = e.text;

@@ -4,6 +4,7 @@
 // always draws the same glyph, so one text typed for it repairs every one of
 // its findings. Their texts replace the plan's, never the other way round.
 
+#include "render.h"
 #include "repair.h"
 
 #include <cstddef>
@@ -58,6 +59,19 @@ struct GlyphPlace {
 
 GlyphPlace place_of(const RepairPlan &plan, const ReviewGlyph &glyph);
 
+// The part of the page that a row's glyph is shown from, the command line's
+// images and the window's alike: at place_of's place, its ink (its line's
+// box without one) with paper above and below, and hardly any beside it,
+// where a neighbour's ink can be closer than a tenth of the type's size.
+struct GlyphCrop {
+    PageArea area;
+    double line = 0;  // the height of the line's box there, in points
+};
+
+GlyphCrop glyph_crop(const RepairPlan &plan, const ReviewGlyph &glyph);
+// The same at a place found otherwise (a code that is no finding).
+GlyphCrop glyph_crop(const GlyphPlace &at);
+
 // The longest text a person may give one glyph, in characters (a ligature
 // of several letters, an abbreviation).
 inline constexpr std::size_t kMaxGlyphText = 8;
@@ -79,14 +93,20 @@ struct GlyphEdit {
     std::u32string text;  // empty: leave the glyph unrepaired
 };
 
+// A code whose text lies (FontRepair::verified) takes an edit as a guessed
+// code does, one character: a text corrects what the verification read,
+// and an empty one, or the text layer's own, keeps the text layer's reading.
 // Gives every finding of each edited glyph the edit's text, from the source
 // user, and its font's mapping for every code that draws that glyph; an
 // empty text takes the glyph's text away. A guessed code's text is named
 // beyond the findings (FontRepair::beyond and typed), a correction of what
 // MuPDF read (misread) where it differs; it is one character, as the copy's
-// check of such codes takes them. Throws orvessa::Error, with the plan
-// unchanged, on an edit that names a glyph the plan does not hold, a text
-// that refusal_of refuses, or a guessed code's text of several characters.
+// check of such codes takes them. So is the text of a code whose text lies
+// (FontRepair::verified): it replaces the printed text the verification
+// found, and an empty one makes the code read as its text layer had it.
+// Throws orvessa::Error, with the plan unchanged, on an edit that names a
+// glyph the plan does not hold, a text that refusal_of refuses, or a
+// guessed or lying code's text of several characters.
 void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits);
 
 } // namespace orvessa

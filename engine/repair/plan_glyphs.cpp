@@ -167,6 +167,11 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     const fz_rect on_page =
         glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
     g.ink_em = ink_in_ems(on_page, op, em);
+    // A glyph space turned upside down on the page (a bitmap font that
+    // draws down from its pen, at the letter's top) says nothing of where
+    // the baseline is.
+    if (op.m[0] * op.m[3] - op.m[1] * op.m[2] > 0)
+        g.ink_em.reset();
     g.ink_box = ink_on_page(ctx, handle, op);
     const Shown s = shown(ctx, font, handle, op);
     g.visible = s.visible;

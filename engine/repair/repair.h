@@ -81,9 +81,13 @@ struct FontRepair {
     // Of the codes in beyond, those whose text a person typed for a guessed
     // code (RepairPlan::guessed, glyph_review.h).
     std::set<unsigned> typed;
+    // Of the codes in beyond, those whose text lies (verify.h): their text
+    // replaces the ToUnicode's own, U+FFFD where what they print is not known.
+    // Code -> the CID it selects, which the copy's check knows glyphs by.
+    std::map<unsigned, unsigned> verified;
 
     // Whether the copy rewrites this font's ToUnicode.
-    bool writes() const { return !mapping.empty() || !typed.empty(); }
+    bool writes() const { return !mapping.empty() || !typed.empty() || !verified.empty(); }
 };
 
 // A code of a font with findings that is no finding but whose text is
@@ -111,6 +115,9 @@ struct RepairPlan {
     // their characters is a finding on a glyph that the plan repairs, which
     // then reads as itself.
     std::vector<int> actual_text_pages;
+    // Reading the fonts ran out of its share of the time limit (half of
+    // what was left): no glyph is known, and the copy changes nothing.
+    bool reading_stopped = false;
     // Recognition ran out of its share of the time limit: the glyphs it had
     // not read stay unread, and the exact sources' texts are written.
     bool recognition_stopped = false;
@@ -161,8 +168,16 @@ struct RepairReport {
     std::vector<std::pair<int, std::string>> fonts_left{};
     // Pages whose /ActualText of corrupt characters stayed for the same reason.
     std::vector<int> actual_text_pages_left{};
+    bool reading_stopped = false;      // as the plan says
     bool recognition_stopped = false;  // as the plan says
+    // The copy's check ran out of time: what the plan wrote was never
+    // checked, so the copy is the original's bytes and every finding is left.
+    bool check_stopped = false;
     int corrected_by_user = 0;  // of those, glyphs of the codes a person typed (FontRepair::typed)
+    // Of those, glyphs of codes whose text lied (FontRepair::verified): now
+    // read as they print, or as unread (U+FFFD) where that is not known.
+    int corrected_misread = 0;
+    int unread_misread = 0;
 };
 
 // Writes a copy of input_path to output_path in which each font of the plan

@@ -36,9 +36,10 @@ Corrections corrections_of(const RepairPlan &plan)
     for (const FontRepair &f : plan.fonts)
         if (f.writes())
             for (const auto &[code, read] : f.misread)
-                out.emplace(Correction{static_cast<int>(code), static_cast<int>(read.front()),
+                out.emplace(Correction{static_cast<int>(f.verified.contains(code) ? f.verified.at(code) : code),
+                                       static_cast<int>(read.front()),
                                        static_cast<int>(f.beyond.at(code).front())},
-                            f.typed.contains(code));
+                            CorrectionKind{f.typed.contains(code), f.verified.contains(code)});
     return out;
 }
 
@@ -65,7 +66,9 @@ RepairPageCheck check_repaired_page(const PageReading &before, const PageReading
         if (p.kind == DrawOp::Kind::glyph && q.kind == DrawOp::Kind::glyph && p.ucs != q.ucs && p.cid == q.cid)
             if (const auto k = corrections.find({p.cid, p.ucs, q.ucs}); k != corrections.end()) {
                 corrected.push_back({{p.m[4], p.m[5]}, p.ucs, q.ucs});
-                c.corrected_by_user += k->second;
+                c.corrected_by_user += k->second.typed;
+                if (k->second.verified)
+                    ++(q.ucs == 0xFFFD ? c.unread_misread : c.corrected_misread);
             }
         p.ucs = q.ucs = 0;
         if (!same_op(before.draw, p, after.draw, q)) {

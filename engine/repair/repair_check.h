@@ -15,9 +15,13 @@ namespace orvessa {
 
 // A code that the plan corrects beyond the findings: its cid, what MuPDF
 // read for it, what the copy reads (one character each); with whether a
-// person typed it.
+// person typed it and whether its text lied.
 using Correction = std::tuple<int, int, int>;
-using Corrections = std::map<Correction, bool>;
+struct CorrectionKind {
+    bool typed = false;
+    bool verified = false;
+};
+using Corrections = std::map<Correction, CorrectionKind>;
 Corrections corrections_of(const RepairPlan &plan);
 
 using PlannedOnPage = std::vector<std::pair<const Finding *, const PlannedFinding *>>;
@@ -28,6 +32,8 @@ struct RepairPageCheck {
     std::vector<bool> reads_as_planned;  // by finding of the page
     int corrected = 0;                   // glyphs outside the findings that a correction reads anew
     int corrected_by_user = 0;           // of those, a typed correction's
+    int corrected_misread = 0;           // of those, a lying code's, now read as it prints
+    int unread_misread = 0;              // of those, a lying code's, now read as unread
 };
 
 // The copy's page against the original's: the same drawing, glyph for

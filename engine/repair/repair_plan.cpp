@@ -17,6 +17,8 @@
 #include <set>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <unordered_map>
 
 namespace orvessa {
@@ -176,11 +178,29 @@ std::vector<GuessedCode> guessed_codes(const std::vector<int> &pages, const std:
     return out;
 }
 
-} // namespace
-
-RepairPlan plan_repair(const std::string &path, const Findings &findings, const RepairOptions &options)
+// The limits of a stage that may take share of the time left, so that a
+// repair it would overrun still writes what is known; with the time it ends.
+std::pair<Limits, std::optional<std::chrono::steady_clock::time_point>> share_of(const Limits &limits, int num,
+                                                                                  int den)
 {
-    const mu::Context ctx(options.limits);
+    Limits out = limits;
+    if (!limits.deadline)
+        return {out, std::nullopt};
+    const auto now = limits.now();
+    out.deadline = now + (*limits.deadline - now) * num / den;
+    return {out, out.deadline};
+}
+
+// Whether e is the stage's own time running out rather than any failure.
+bool ran_out(const Error &e, const Limits &stage, const std::optional<std::chrono::steady_clock::time_point> &cut)
+{
+    return cut && std::string_view(e.what()) == kTimeMessage && stage.now() >= *cut;
+}
+
+RepairPlan plan_from_pages(const std::string &path, const Findings &findings, const RepairOptions &options,
+                           const Limits &reading, RepairPlan plan)  // plan: its findings only
+{
+    const mu::Context ctx(reading);
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
     const std::string lang = mu::call(ctx, document_lang, doc.get());
 
@@ -195,18 +215,27 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
     std::vector<PageGlyphs> read(pages.size());
     std::atomic<int> done{0};
     const std::thread::id caller = std::this_thread::get_id();
-    for_each_page_parallel(ctx, doc.get(), path, options.limits, static_cast<int>(pages.size()),
-                           [&](fz_context *c, pdf_document *d, int i) {
-                               const int page = pages[static_cast<std::size_t>(i)];
-                               std::vector<const Finding *> group;
-                               for (std::size_t k : by_page.at(page))
-                                   group.push_back(&findings[k]);
-                               read[static_cast<std::size_t>(i)] = read_page_glyphs(c, d, facts, page - 1, group);
-                               const int n = ++done;
-                               if (options.progress && std::this_thread::get_id() == caller)
-                                   options.progress({RepairProgress::Stage::reading_fonts,
-                                                     static_cast<double>(n) / static_cast<double>(pages.size())});
-                           });
+    try {
+        for_each_page_parallel(ctx, doc.get(), path, reading, static_cast<int>(pages.size()),
+                               [&](fz_context *c, pdf_document *d, int i) {
+                                   const int page = pages[static_cast<std::size_t>(i)];
+                                   std::vector<const Finding *> group;
+                                   for (std::size_t k : by_page.at(page))
+                                       group.push_back(&findings[k]);
+                                   read[static_cast<std::size_t>(i)] = read_page_glyphs(c, d, facts, page - 1, group);
+                                   const int n = ++done;
+                                   if (options.progress && std::this_thread::get_id() == caller)
+                                       options.progress({RepairProgress::Stage::reading_fonts,
+                                                         static_cast<double>(n) / static_cast<double>(pages.size())});
+                               });
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const Error &e) {
+        if (!ran_out(e, reading, reading.deadline))
+            throw;
+        plan.reading_stopped = true;
+        return plan;
+    }
     // In page order, whatever order the threads took: the same file gives
     // the same plan.
     std::vector<PlanGlyph> glyphs(findings.size());
@@ -225,10 +254,6 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         if (glyphs[i].found)
             uses[{glyphs[i].font, glyphs[i].cid}].push_back(i);
 
-    RepairPlan plan;
-    plan.findings.resize(findings.size());
-    for (std::size_t i = 0; i < findings.size(); ++i)
-        plan.findings[i].finding = findings[i];
     std::map<int, int> font_index;
     auto font_of = [&](int object) {
         auto [it, fresh] = font_index.try_emplace(object, static_cast<int>(plan.fonts.size()));
@@ -281,25 +306,18 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         RecognitionOptions r;
         r.languages = options.languages;
         r.hints = choose_languages(lang, sample);
-        r.limits = options.limits;
+        std::optional<std::chrono::steady_clock::time_point> cut;
+        std::tie(r.limits, cut) = share_of(options.limits, 3, 4);
         add_guessed(pages, read, font_index, uses, unknown, r.guessed);
         if (options.progress)
             r.progress = [&](double f) { options.progress({RepairProgress::Stage::recognising, f}); };
-        // Recognition may take three quarters of the time left, so that a
-        // repair it would overrun still writes what the exact sources know.
-        std::optional<std::chrono::steady_clock::time_point> cut;
-        if (r.limits.deadline) {
-            const auto now = r.limits.now();
-            cut = now + (*r.limits.deadline - now) * 3 / 4;
-            r.limits.deadline = cut;
-        }
         std::vector<std::optional<Recognition>> results;
         try {
             results = recognise_glyphs(path, unknown, r);
         } catch (const Cancelled &) {
             throw;
         } catch (const Error &e) {
-            if (!cut || std::string_view(e.what()) != kTimeMessage || r.limits.now() < *cut)
+            if (!ran_out(e, r.limits, cut))
                 throw;
             plan.recognition_stopped = true;
         }
@@ -384,6 +402,22 @@ RepairPlan plan_repair(const std::string &path, const Findings &findings, const 
         }
     }
     return plan;
+}
+
+} // namespace
+
+RepairPlan plan_repair(const std::string &path, const Findings &findings, const RepairOptions &options)
+{
+    RepairPlan plan;
+    plan.findings.resize(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        plan.findings[i].finding = findings[i];
+    // Reading the fonts may take half the time left; recognition three
+    // quarters of what is left then.
+    const Limits reading = share_of(options.limits, 1, 2).first;
+    if (options.progress)
+        options.progress({RepairProgress::Stage::reading_fonts, 0});
+    return plan_from_pages(path, findings, options, reading, std::move(plan));
 }
 
 } // namespace orvessa

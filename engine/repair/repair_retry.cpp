@@ -5,9 +5,13 @@
 
 #include "page_fonts.h"
 #include "repair_write.h"
+#include "save.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace orvessa {
@@ -85,18 +89,42 @@ RepairReport finished(RepairReport report, const RepairPlan &plan, const RepairP
         if (left.fonts.contains(f.object))
             report.fonts_left.emplace_back(f.object, f.name);
     report.actual_text_pages_left.assign(left.pages.begin(), left.pages.end());
+    report.reading_stopped = plan.reading_stopped;
     report.recognition_stopped = plan.recognition_stopped;
     return report;
 }
 
-} // namespace
-
-RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,
-                                const RepairPlan &plan, const RepairOptions &options)
+// The copy once its check has run out of time: nothing written was
+// checked, so it holds the original's bytes, and every finding is left.
+RepairReport unchecked_copy(const std::string &input_path, const std::string &output_path, const RepairPlan &plan)
 {
-    if (same_file(input_path, output_path))
-        throw Error("la copia no puede sustituir al documento original");
+    std::ifstream in(input_path, std::ios::binary);
+    if (!in)
+        throw Error("no se puede leer el documento original");
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PendingFile copy(output_path);
+    copy.write(bytes);
+    copy.commit();
+    RepairReport r;
+    for (const PlannedFinding &f : plan.findings) {
+        ++r.left;
+        if (f.use == GlyphUse::nothing)
+            ++r.left_prints_nothing;
+        else if (f.repairable())
+            ++r.left_failed_check;
+        else
+            ++r.left_no_source;
+    }
+    r.reading_stopped = plan.reading_stopped;
+    r.recognition_stopped = plan.recognition_stopped;
+    r.check_stopped = true;
+    return r;
+}
 
+
+RepairReport write_checked(const std::string &input_path, const std::string &output_path, const RepairPlan &plan,
+                           const RepairOptions &options)
+{
     Left left;
     std::vector<int> failed;
     for (;;) {
@@ -131,6 +159,25 @@ RepairReport repair_pdf_checked(const std::string &input_path, const std::string
         left.fonts.insert(more.fonts.begin(), more.fonts.end());
         left.pages.insert(more.pages.begin(), more.pages.end());
     }
+}
+
+} // namespace
+
+RepairReport repair_pdf_checked(const std::string &input_path, const std::string &output_path,
+                                const RepairPlan &plan, const RepairOptions &options)
+{
+    if (same_file(input_path, output_path))
+        throw Error("la copia no puede sustituir al documento original");
+    try {
+        return write_checked(input_path, output_path, plan, options);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const Error &e) {
+        const Limits &l = options.limits;
+        if (!l.deadline || std::string_view(e.what()) != kTimeMessage || l.now() < *l.deadline)
+            throw;
+    }
+    return unchecked_copy(input_path, output_path, plan);
 }
 
 } // namespace orvessa

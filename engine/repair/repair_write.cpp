@@ -62,9 +62,13 @@ void rewrite_font(fz_context *ctx, pdf_document *doc, const FontRepair &repair)
         cid_form = cid_form_codes({reinterpret_cast<const char *>(data), len});
         for (const auto &[code, t] : repair.mapping)
             cid_form.erase(code);
+        for (const auto &[code, cid] : repair.verified)
+            cid_form.erase(code);
     }
     for (const auto &[code, text] : repair.beyond)
         map.try_emplace(code, text);
+    for (const auto &[code, cid] : repair.verified)
+        map[code] = repair.beyond.at(code);
     for (const auto &[code, text] : repair.mapping)
         map[code] = text;
     const std::string cmap = write_to_unicode(map, facts, cid_form);
@@ -109,6 +113,8 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
         for (const auto &[code, text] : f.mapping)
             add(code, text);
         for (unsigned code : f.typed)
+            add(code, f.beyond.at(code));
+        for (const auto &[code, cid] : f.verified)
             add(code, f.beyond.at(code));
     }
     for (const int page : plan.actual_text_pages)
@@ -210,6 +216,8 @@ std::optional<RepairReport> write_repair_once(const std::string &input_path, con
         }
         report.corrected_beyond_findings += c.corrected;
         report.corrected_by_user += c.corrected_by_user;
+        report.corrected_misread += c.corrected_misread;
+        report.unread_misread += c.unread_misread;
         for (std::size_t k = 0; k < index_of[p].size(); ++k)
             reads[index_of[p][k]] = c.reads_as_planned[k];
     }

@@ -101,9 +101,9 @@ const Json kClean = Json::parse(R"({"file":"s","output":"s","removed":"i","remai
 const Json kRepair = Json::parse(R"({"file":"s","output":"s","repaired":"i","left":"i",
     "by_source":{"glyph_name":"i","font_cmap":"i","symbol_table":"i","blank_space":"i","recognised":"i",
                  "user":"i"},
-    "fonts_changed":"i","corrected_beyond_findings":"i","corrected_by_user":"i",
+    "fonts_changed":"i","corrected_beyond_findings":"i","corrected_by_user":"i","corrected_misread":"i","unread_misread":"i",
     "fonts_left":[{"font":"s","object":"i","reason":"s"},{"actual_text_page":"s","reason":"s"}],
-    "recognition_stopped":"b"})");
+    "recognition_stopped":"b","reading_stopped":"b","check_stopped":"b"})");
 const Json kGlyph = Json::parse(R"({"file":"s","font":"i","font_name":"s","code":"s","findings":"i","pages":"i",
     "prints":"b","text":"s","source":"s","votes":"i","agreeing":"i"})");
 
@@ -124,7 +124,7 @@ TEST(CliCorpusJson, EveryLineKeepsTheBytesAndTheShapeScriptsRead)
     const Case cases[] = {
         {{"scan", "--json"}, {"pymupdf-test-3820.pdf", "pdfjs-ZapfDingbats.pdf", "qpdf-bad1.pdf"}, {kScan, kError}},
         {{"scan", "--json", "--plan"}, {"pymupdf-test-3820.pdf", "pdfjs-ZapfDingbats.pdf"}, {kPlan}},
-        {{"clean", "--json"}, {"pymupdf-test-3820.pdf", "pymupdf-test_3072.pdf"}, {kClean}},
+        {{"clean", "--json"}, {"pymupdf-test_3072.pdf", "pdfjs-ZapfDingbats.pdf"}, {kClean}},
         {{"repair", "--json"}, {"pdfjs-ZapfDingbats.pdf", "pdfjs-bug1011159.pdf"}, {kRepair}},
         {{"glyphs", "--json", "--guessed"}, {"pdfjs-issue918.pdf", "pdfjs-ZapfDingbats.pdf"},
          {kGlyph, guessed_glyph()}},

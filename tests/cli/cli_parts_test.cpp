@@ -2,10 +2,12 @@
 #include "clean.h"
 #include "commands.h"
 #include "error.h"
+#include "file_list.h"
 #include "glyph_map.h"
 #include "json.h"
 #include "json_reader.h"
 #include "repair.h"
+#include "runner.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,8 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         std::string error{};
         std::string map{}, images{};
         bool guessed = false;
+        std::string files_from{}, results{};
+        std::string output{};
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -141,6 +145,28 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"repair", "--map", "m", "--map", "n", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo puede darse una vez"},
         {{"repair", "--mapa=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "opción desconocida: --mapa=m"},
         {{"glyphs"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
+        {{"scan", "--files-from", "-"}, Kind::run, Command::scan, false, false, {}, {}, {}, {}, false, "-"},
+        {{"repair", "--results=r", "--files-from=l", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"},
+         {}, {}, {}, false, "l", "r"},
+        {{"glyphs", "--files-from", "l"}, Kind::run, Command::glyphs, false, false, {}, {}, {}, {}, false, "l"},
+        {{"glyphs", "--results", "r", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--results no vale para glyphs"},
+        {{"scan", "--results", "r"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos una RUTA"},
+        {{"scan", "a.pdf", "--files-from"}, Kind::usage_error, {}, {}, {}, {},
+         "--files-from necesita una LISTA (- para la entrada estándar)"},
+        {{"clean", "--results", "r", "--results=s", "a.pdf"}, Kind::usage_error, {}, {}, {}, {},
+         "--results solo puede darse una vez"},
+        {{"report", "-o", "p.html", "r.jsonl", "-"}, Kind::run, Command::report, false, false, {"r.jsonl", "-"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "r.jsonl", "--output=p.html"}, Kind::run, Command::report, false, false, {"r.jsonl"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "r.jsonl"}, Kind::usage_error, {}, {}, {}, {}, "report necesita -o PÁGINA"},
+        {{"report", "-o", "p.html", "--", "-o"}, Kind::run, Command::report, false, false, {"-o"},
+         {}, {}, {}, false, {}, {}, "p.html"},
+        {{"report", "-o", "p.html"}, Kind::usage_error, {}, {}, {}, {}, "falta al menos un archivo de RESULTADOS"},
+        {{"report", "r.jsonl", "-o"}, Kind::usage_error, {}, {}, {}, {}, "--output necesita una PÁGINA"},
+        {{"report", "--json", "-o", "p", "r"}, Kind::usage_error, {}, {}, {}, {}, "--json no vale para report"},
+        {{"scan", "-o", "p", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--output solo vale para report"},
+        {{"report", "--results", "r", "-o", "p", "r"}, Kind::usage_error, {}, {}, {}, {}, "--results no vale para report"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -156,7 +182,50 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.map, c.map);
         EXPECT_EQ(p.options.images, c.images);
         EXPECT_EQ(p.options.guessed, c.guessed);
+        EXPECT_EQ(p.options.files_from, c.files_from);
+        EXPECT_EQ(p.options.results, c.results);
+        EXPECT_EQ(p.options.output, c.output);
     }
+}
+
+TEST(FileList, LinesOrNulsAndNoEmptyNames)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string bytes;
+        std::vector<std::string> names;
+        bool by_nul;
+    } cases[] = {
+        {"", {}, false},
+        {"a.pdf\nb c.pdf\n", {"a.pdf", "b c.pdf"}, false},
+        {"a.pdf\n\n\nb.pdf", {"a.pdf", "b.pdf"}, false},  // no line break at the end
+        {" a.pdf \r\n", {" a.pdf \r"}, false},              // nothing trimmed
+        {"a\nb.pdf" + nul + "c.pdf" + nul, {"a\nb.pdf", "c.pdf"}, true},
+        {nul + nul + "a.pdf", {"a.pdf"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const FileList list = parse_file_list(c.bytes);
+        EXPECT_EQ(list.names, c.names);
+        EXPECT_EQ(list.by_nul, c.by_nul);
+    }
+}
+
+TEST(Progress, CountsRateAndTimeLeft)
+{
+    const struct {
+        std::size_t done, total;
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {0, 10, 5, "0/10"},
+        {5, 10, 2, "5/10 · 2,5 archivos/s · quedan 2 s"},
+        {1, 1000, 1.5, "1/1000 · 0,7 archivos/s · quedan 24 min 59 s"},
+        {10, 100010, 1, "10/100010 · 10,0 archivos/s · quedan 2 h 46 min"},
+        {7, 7, 2, "7/7 · 3,5 archivos/s"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(progress_count(c.done, c.total, c.seconds), c.text);
 }
 
 TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
@@ -190,10 +259,15 @@ TEST(JsonReader, ReadsJsonStrictlyAndSaysWhere)
         {"[1 \"b\"]", "JSON no válido en el carácter 4: se esperaba «]»"},
         {"[-01]", "JSON no válido en el carácter 2: número mal escrito"},
         {"1.", "JSON no válido en el carácter 1: número mal escrito"},
+        {"[1E400]", "JSON no válido en el carácter 2: número fuera de rango"},
+        {"1111E10111E10E", "JSON no válido en el carácter 1: número fuera de rango"},
+        {"[1, 32e666]", "JSON no válido en el carácter 5: número fuera de rango"},
+        {"-1e999", "JSON no válido en el carácter 1: número fuera de rango"},
         {"[tru]", "JSON no válido en el carácter 2: se esperaba un valor"},
         {"\"abc", "JSON no válido en el carácter 5: falta la comilla que cierra el texto"},
         {"\"\\u12x4\"", "JSON no válido en el carácter 4: escape \\u mal escrito"},
         {"\"\\u12", "JSON no válido en el carácter 4: escape \\u incompleto"},
+        {"\"\\ud83d\\u", "JSON no válido en el carácter 10: escape \\u incompleto"},
         {"\"\\ud800\"", "JSON no válido en el carácter 8: suplente alto sin su pareja"},
         {"\"\\ud800\\u0041\"", "JSON no válido en el carácter 14: suplente bajo mal escrito"},
         {"\"ñ\xE2\x82\"", "JSON no válido en el carácter 3: el texto no es UTF-8 válido"},

@@ -80,9 +80,11 @@ Json repair_json(const CliRun &run)
     const Json j = parse_json(lines[0]);
     EXPECT_EQ(keys_of(j), (std::vector<std::string>{"file", "output", "repaired", "left", "by_source",
                                                 "fonts_changed", "corrected_beyond_findings",
-                                                "corrected_by_user", "fonts_left", "recognition_stopped"}));
+                                                 "corrected_by_user", "corrected_misread", "unread_misread",
+                                                 "fonts_left", "recognition_stopped", "reading_stopped", "check_stopped"}));
     EXPECT_TRUE(j.at("fonts_left").is_array());
-    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings", "corrected_by_user"})
+    for (const char *key : {"repaired", "left", "fonts_changed", "corrected_beyond_findings", "corrected_by_user",
+                            "corrected_misread", "unread_misread"})
         EXPECT_TRUE(j.at(key).is_number()) << key;
     EXPECT_EQ(keys_of(j.at("by_source")), kSourceKeys);
     for (const Json &n : j.at("by_source"))
@@ -107,7 +109,8 @@ TEST(CliRepair, JsonLineHasEveryFieldAndEverySourceInOrder)
     EXPECT_EQ(clean.out, "{\"file\":\"clean.pdf\",\"output\":\"clean_fixed.pdf\",\"repaired\":0,\"left\":0,"
                          "\"by_source\":{\"glyph_name\":0,\"font_cmap\":0,\"symbol_table\":0,\"blank_space\":0,"
                          "\"recognised\":0,\"user\":0},\"fonts_changed\":0,\"corrected_beyond_findings\":0,"
-                         "\"corrected_by_user\":0,\"fonts_left\":[],\"recognition_stopped\":false}\n");
+                         "\"corrected_by_user\":0,\"corrected_misread\":0,\"unread_misread\":0,\"fonts_left\":[],"
+                         "\"recognition_stopped\":false,\"reading_stopped\":false,\"check_stopped\":false}\n");
     EXPECT_TRUE(scan_pdf(dir.file("clean_fixed.pdf")).findings.empty());
 
     // A glyph that prints nothing is left as it was, and counts.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,16 +68,22 @@ CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env)
     } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
+    const std::string in_path = env.stdin_path.empty() ? "/dev/null" : env.stdin_path;
     const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
         ::dup2(out_pipe[1], STDOUT_FILENO);
         ::dup2(err_pipe[1], STDERR_FILENO);
-        const int null_in = ::open("/dev/null", O_RDONLY);
+        const int null_in = ::open(in_path.c_str(), O_RDONLY);
         ::dup2(null_in, STDIN_FILENO);
         if (!env.cwd.empty() && ::chdir(env.cwd.c_str()) != 0)
             ::_exit(126);
+        if (env.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(env.file_size_limit), static_cast<rlim_t>(env.file_size_limit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(125);
+        }
         ::execve(c_argv[0], c_argv.data(), c_envp.data());
         ::_exit(127);
     }

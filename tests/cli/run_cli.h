@@ -18,6 +18,8 @@ struct CliEnv {
     std::string cwd;                         // empty: the test's own
     std::map<std::string, std::string> set;  // added to or replacing the environment
     bool stderr_terminal = false;            // stderr on a pseudo-terminal instead of a pipe
+    std::string stdin_path{};                // the file on stdin; empty: /dev/null
+    long long file_size_limit = 0;           // RLIMIT_FSIZE of the child, bytes; 0: none
 };
 
 // An object's keys, in their order.

@@ -17,6 +17,8 @@
 #include "repair_allowance.h"
 #include "repair_check.h"
 #include "scan.h"
+#include "verify.h"
+#include "font_fixtures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -179,14 +181,15 @@ int check_file(const std::string &path, const std::string &out_dir)
     std::printf("repair    %s repaired=%d left=%d no_source=%d prints_nothing=%d failed_check=%d fonts_left=%zu "
                 "glyph_name=%d font_cmap=%d "
                 "symbol_table=%d blank_space=%d recognised=%d fonts=%d corrected=%d/%d drawn_otherwise=%d changed=%d "
-                "off_plan=%d seconds=%.1f\n",
+                "off_plan=%d unread=%d seconds=%.1f\n",
                 path.c_str(), rr.repaired, rr.left, rr.left_no_source, rr.left_prints_nothing, rr.left_failed_check,
                 rr.fonts_left.size() + rr.actual_text_pages_left.size(),
                 by(RepairSource::glyph_name), by(RepairSource::font_cmap), by(RepairSource::symbol_table),
                 by(RepairSource::blank_space), by(RepairSource::recognised), rr.fonts_changed,
                 rr.corrected_beyond_findings, rc.corrected, rc.pages_drawn_otherwise,
-                rc.characters_changed, rc.off_plan, rc.seconds);
+                rc.characters_changed, rc.off_plan, rc.unread, rc.seconds);
     const bool repaired = rc.pages_drawn_otherwise == 0 && rc.characters_changed == 0 && rc.off_plan == 0 &&
+                          rc.unread <= rr.left_no_source &&
                           rc.corrected == rr.corrected_beyond_findings &&
                           rr.repaired + rr.left == static_cast<int>(scan.findings.size()) &&
                           rr.left == rr.left_no_source + rr.left_prints_nothing + rr.left_failed_check;
@@ -206,12 +209,31 @@ int check_file(const std::string &path, const std::string &out_dir)
     return 0;
 }
 
+// The fonts whose text lies, against those the figures hold; 4 when they
+// differ.
+int verify_file(const std::string &path, const std::string &)
+{
+    const Verification v = verify_text(path);
+    std::string fonts;
+    std::vector<int> lying;
+    for (const MisreadFont &f : v.fonts) {
+        lying.push_back(f.font);
+        fonts += " " + std::to_string(f.font) + ":" + f.font_name + ":" + std::to_string(f.characters);
+        for (const MisreadPair &p : f.sample)
+            fonts += " [" + testing::utf8(p.text) + "|" + testing::utf8(p.printed) + "]";
+    }
+    std::printf("verify    %s judged=%d lying=%zu%s%s\n", path.c_str(), v.fonts_judged, v.fonts.size(),
+                v.recognition_stopped ? " stopped" : "", fonts.c_str());
+    return lying == corpus::lying_fonts_of(fs::path(path).filename().string()) ? 0 : 4;
+}
+
 struct Counts {
     int bad = 0, failed = 0, limited = 0, short_of_figures = 0;
 };
 
-// Each file in a child of its own, jobs at a time.
-Counts check_files(const std::vector<std::string> &files, const std::string &out_dir, int jobs)
+// Each file in a child of its own, jobs at a time, with check.
+Counts check_files(const std::vector<std::string> &files, const std::string &out_dir, int jobs,
+                   int (*check)(const std::string &, const std::string &) = check_file, unsigned seconds = 60)
 {
     Counts n;
     std::map<pid_t, std::string> running;
@@ -232,9 +254,9 @@ Counts check_files(const std::vector<std::string> &files, const std::string &out
                     const rlimit mem{3ul << 30, 3ul << 30};
                     setrlimit(RLIMIT_AS, &mem);
                 }
-                alarm(kSanitized ? 300 : 60);
+                alarm(kSanitized ? 5 * seconds : seconds);
                 try {
-                    const int rc = check_file(f, out_dir);
+                    const int rc = check(f, out_dir);
                     std::fflush(stdout);
                     _exit(rc);
                 } catch (const std::exception &e) {
@@ -269,11 +291,11 @@ Counts check_files(const std::vector<std::string> &files, const std::string &out
 
 int main(int argc, char **argv)
 {
-    // corpus_check [--jobs N] [--readers-only] CORPUS_DIR OUT_DIR: N files at
+    // corpus_check [--jobs N] [--readers-only | --verify] CORPUS_DIR OUT_DIR: N files at
     // once, each in a child; --readers-only reads the copies that an earlier
     // run left in OUT_DIR again.
     int jobs = 1;
-    bool readers_only = false;
+    bool readers_only = false, verify_only = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -281,11 +303,13 @@ int main(int argc, char **argv)
             jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--readers-only")
             readers_only = true;
+        else if (a == "--verify")
+            verify_only = true;
         else
             args.push_back(a);
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: corpus_check [--jobs N] [--readers-only] CORPUS_DIR OUT_DIR\n");
+        std::fprintf(stderr, "usage: corpus_check [--jobs N] [--readers-only | --verify] CORPUS_DIR OUT_DIR\n");
         return 2;
     }
     const std::string &corpus = args[0], &out_dir = args[1];
@@ -300,6 +324,22 @@ int main(int argc, char **argv)
         return sa != sb ? sa > sb : a < b;
     });
 
+    // --verify: each file's lying fonts alone (verify.h), against those the
+    // figures hold.
+    if (verify_only && kSanitized) {
+        // Recognition is most of it, Tesseract's own code, not instrumented
+        // apart from the lines it is handed: the plain build's run judges
+        // every font.
+        std::printf("verify: not run under a sanitizer; the plain build's corpus check verifies every file\n");
+        return 0;
+    }
+    if (verify_only) {
+        const Counts v = check_files(files, out_dir, jobs, verify_file, 300);
+        std::printf("%zu files verified: %d with other lying fonts than their figures, %d failed with a message, %d "
+                    "stopped by a limit\n",
+                    files.size(), v.short_of_figures, v.failed, v.limited);
+        return v.short_of_figures == 0 && v.limited == 0 ? 0 : 1;
+    }
     Counts n;
     if (!readers_only) {
         fs::remove_all(out_dir);

@@ -22,7 +22,10 @@ const Entry kFigures[] = {
     {"pdflib-us_constitution.pdf", {68, 0, 68, {}}},
     // Type 3: ligatures in words, dvips bitmap fonts, and hatching set as text.
     {"olmocr-large_prompt_hint3.pdf", {146, 0, 122, {}}},  // its en dash no more read as "-"
-    {"cermine-complex.pdf", {3399, 0, 2104, {}}},
+    {"cermine-complex.pdf", {3399, 0, 2187, {}}},
+    // TeX bitmap fonts at a tenth of a point, each letter drawn with no
+    // advance and its pen at the top, a blank after it carrying the advance.
+    {"sejda-type3.pdf", {1079, 3, 12, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
     // Symbolic TrueType subsets without ToUnicode; a blank that the next
     // line's first letter is drawn over, at its pen.
@@ -38,7 +41,31 @@ const Entry kFigures[] = {
     {"pdfjs-ThuluthFeatures.pdf", {1980, 0, 231, {}}},
 };
 
+struct Lying {
+    const char *file;
+    std::vector<int> fonts;
+};
+
+const Lying kLying[] = {
+    // A Type 3 font whose codes read as ASCII: "!*:!" for "cząc".
+    {"pymupdf-test_3362.pdf", {4}},
+    // OCRB: "*446&" for "ISSUE".
+    {"pdfjs-issue9915_reduced.pdf", {7}},
+    // Calibri subsets of charts: "!\"#$!\"#%" for "0% 10%".
+    {"pdfjs-tracemonkey.pdf", {206, 221, 797}},
+    // The date and number in the header: "第›Ÿ˜" for "第4817".
+    {"pdfminer-kampo.pdf", {18}},
+};
+
 } // namespace
+
+std::vector<int> lying_fonts_of(std::string_view file)
+{
+    for (const Lying &l : kLying)
+        if (file == l.file)
+            return l.fonts;
+    return {};
+}
 
 std::optional<Figures> figures_of(std::string_view file)
 {

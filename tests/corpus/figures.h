@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvessa::corpus {
 
@@ -19,6 +20,10 @@ struct Figures {
 
 // The figures of a file, by its name, or none.
 std::optional<Figures> figures_of(std::string_view file);
+
+// The fonts of a file whose text layer lies (verify.h), by object number,
+// each looked at on its page; every other file has none.
+std::vector<int> lying_fonts_of(std::string_view file);
 
 // What falls short of them, or empty.
 std::string short_of(const Figures &expected, int removed, int remaining, int repaired);

@@ -164,8 +164,15 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                            !(!as_planned && (blank(ch.cp) || other_glyph(ch)));
                 });
             };
-            if (blank(static_cast<int>(planned)) ? reads(false) : !reads(true))
+            // A letter may read as nothing: MuPDF's extraction drops a glyph
+            // that reads as the char ended at its pen, as a second drawing
+            // of it. The repair counts it left, as it is: unread, not misread.
+            const bool none = std::none_of((*chars_b)[p].begin(), (*chars_b)[p].end(),
+                                           [&](const reader::Char &ch) { return at_box(ch, f->finding.bbox); });
+            if (blank(static_cast<int>(planned)) ? reads(false) : !reads(true) && !none)
                 ++c.off_plan;
+            else if (!blank(static_cast<int>(planned)) && none)
+                ++c.unread;
         }
     }
     return c;

@@ -22,6 +22,9 @@ struct RepairCheck {
     // reads right is the truth set's to say: a corpus file's truth is
     // unknown.
     int off_plan = 0;
+    // Repaired letters that read as nothing at all in MuPDF's extraction
+    // (never more than the repair leaves): left, not misread.
+    int unread = 0;
     double seconds = 0;          // plan and repair together
     // What the copy may read otherwise in any reader: the repaired glyphs'
     // texts, the texts named beyond the findings, and the glyphs whose old

@@ -59,17 +59,47 @@ std::string type3_font(pdf::Objects &objects, const OutlineFace &face, const Fon
            " >>";
 }
 
-std::string cid_truetype_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes,
-                              const std::string &program, const std::string &base_font, const std::string &extra)
+namespace {
+
+std::string truetype_descriptor(pdf::Objects &objects, const OutlineFace &face, const std::string &program,
+                                const std::string &base_font, int flags)
 {
     const double per_mille = 1000.0 / face.units();
     const FontBox bb = face.bbox();
     const std::string file = objects.add(pdf::stream("/Length1 " + std::to_string(program.size()), program));
-    const std::string descriptor = objects.add(
-        "<< /Type /FontDescriptor /FontName /" + base_font + " /Flags 4 /FontBBox [" + pdf::num(bb.x0 * per_mille) +
+    return objects.add(
+        "<< /Type /FontDescriptor /FontName /" + base_font + " /Flags " + std::to_string(flags) + " /FontBBox [" + pdf::num(bb.x0 * per_mille) +
         " " + pdf::num(bb.y0 * per_mille) + " " + pdf::num(bb.x1 * per_mille) + " " + pdf::num(bb.y1 * per_mille) +
         "] /ItalicAngle 0 /Ascent " + pdf::num(face.ascender() * per_mille) + " /Descent " +
         pdf::num(face.descender() * per_mille) + " /CapHeight 700 /StemV 80 /FontFile2 " + file + " >>");
+}
+
+} // namespace
+
+std::string simple_truetype_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes,
+                                 const std::string &program, const std::string &base_font, const std::string &extra)
+{
+    const double per_mille = 1000.0 / face.units();
+    const std::string descriptor = truetype_descriptor(objects, face, program, base_font, 32);
+    std::string widths, differences;
+    for (const auto &[c, g] : codes)
+        if (c < 0x20 && g.text.size() == 1)
+            differences += std::to_string(c) + " /uni" + pdf::hex(static_cast<int>(g.text[0]), 4) + " ";
+    const int first = codes.empty() ? 0 : codes.begin()->first, last = codes.empty() ? 0 : codes.rbegin()->first;
+    for (int c = first; c <= last; ++c) {
+        const auto it = codes.find(c);
+        widths += pdf::num(it == codes.end() ? 0 : static_cast<double>(face.advance(it->second.gid)) * per_mille) + " ";
+    }
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /" + base_font + " /FirstChar " + std::to_string(first) +
+           " /LastChar " + std::to_string(last) + " /Widths [" + widths + "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >> /FontDescriptor " + descriptor + extra +
+           " >>";
+}
+
+std::string cid_truetype_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes,
+                              const std::string &program, const std::string &base_font, const std::string &extra)
+{
+    const double per_mille = 1000.0 / face.units();
+    const std::string descriptor = truetype_descriptor(objects, face, program, base_font, 4);
     std::string w;
     for (const auto &[c, g] : codes)
         w += std::to_string(c) + " [" + pdf::num(static_cast<double>(face.advance(g.gid)) * per_mille) + "] ";

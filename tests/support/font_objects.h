@@ -40,6 +40,13 @@ struct Type3Style {
 std::string cid_truetype_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes,
                               const std::string &program, const std::string &base_font, const std::string &extra);
 
+// The dictionary of a nonsymbolic /TrueType font over program, one-byte codes
+// that are its glyph ids and /WinAnsiEncoding, which names them otherwise
+// (its program's cmap takes those names to the glyphs); codes below 32 are
+// named by their glyph's text.
+std::string simple_truetype_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes,
+                                 const std::string &program, const std::string &base_font, const std::string &extra);
+
 // The dictionary of a Type 3 font drawing each code's outline, codes of one
 // byte; its glyph procedures are added to objects.
 std::string type3_font(pdf::Objects &objects, const OutlineFace &face, const FontCodes &codes, const Type3Style &style,

@@ -67,7 +67,7 @@ void Objects::set(int number, std::string object)
     objects_.at(static_cast<std::size_t>(number - 1)) = std::move(object);
 }
 
-std::string file(const std::vector<std::string> &objects)
+std::string file(const std::vector<std::string> &objects, int info)
 {
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<std::size_t> offsets;
@@ -82,7 +82,9 @@ std::string file(const std::vector<std::string> &objects)
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
         out += line;
     }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+    const std::string info_entry = info ? " /Info " + std::to_string(info) + " 0 R" : "";
+    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + info_entry +
+           " >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
 }
 

@@ -20,8 +20,9 @@ std::string stream(const std::string &dict, const std::string &data);
 // A ToUnicode CMap of codes of `bytes` bytes, each to its text.
 std::string to_unicode_cmap(const std::vector<std::pair<int, std::u32string>> &entries, int bytes);
 
-// The whole file of these objects, numbered from 1, object 1 its root.
-std::string file(const std::vector<std::string> &objects);
+// The whole file of these objects, numbered from 1, object 1 its root,
+// and object info its /Info dictionary when not 0.
+std::string file(const std::vector<std::string> &objects, int info = 0);
 
 // Objects numbered from 1 in the order they are given; the first `reserved`
 // are filled in later with set(), so that the catalog can be object 1.

@@ -277,7 +277,13 @@ std::string PdfWriter::bytes() const
               (widths.empty() ? std::string() : widths_entry(base_font, enc, widths)) + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
-    return pdf::file(objs);
+    if (producer.empty())
+        return pdf::file(objs);
+    std::string text = "<FEFF";
+    for (const char32_t c : producer)
+        text += pdf::utf16be(c);
+    objs.push_back("<< /Producer " + text + "> >>");
+    return pdf::file(objs, static_cast<int>(objs.size()));
 }
 
 void PdfWriter::save(const std::string &path) const

@@ -63,6 +63,8 @@ public:
     // the text of a symbol font's (3,0) cmap extracts: U+F0B7 in SymbolMT is
     // code 0xB7, the bullet.
     std::string base_font = "Helvetica";
+    // The /Producer of the document's /Info, which is left out when empty.
+    std::u32string producer;
     // Planted code points whose codes the font's /Differences names so.
     std::map<char32_t, std::string> glyph_names;
     bool symbolic = false;

@@ -202,3 +202,50 @@ std::string with_glyphs_only(const std::string &font, const std::set<int> &gids)
 }
 
 } // namespace orvessa::testing
+
+namespace orvessa::testing {
+
+std::string with_unicode_cmap(const std::string &font, const std::map<int, int> &glyph_of)
+{
+    // Format 4, a segment of its own for each code point, then the last.
+    std::vector<std::pair<int, int>> segments(glyph_of.begin(), glyph_of.end());
+    segments.emplace_back(0xFFFF, 0);
+    const auto n = static_cast<std::uint16_t>(segments.size());
+    std::uint16_t power = 1, log2 = 0;
+    while (power * 2 <= n) {
+        power = static_cast<std::uint16_t>(power * 2);
+        ++log2;
+    }
+    std::string sub;
+    put16(sub, 4);
+    put16(sub, static_cast<std::uint16_t>(16 + 8 * n));
+    put16(sub, 0);
+    put16(sub, static_cast<std::uint16_t>(2 * n));
+    put16(sub, static_cast<std::uint16_t>(2 * power));
+    put16(sub, log2);
+    put16(sub, static_cast<std::uint16_t>(2 * n - 2 * power));
+    for (const auto &[cp, gid] : segments)
+        put16(sub, static_cast<std::uint16_t>(cp));
+    put16(sub, 0);
+    for (const auto &[cp, gid] : segments)
+        put16(sub, static_cast<std::uint16_t>(cp));
+    for (const auto &[cp, gid] : segments)
+        put16(sub, static_cast<std::uint16_t>(cp == 0xFFFF ? 1 : gid - cp));
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        put16(sub, 0);
+    std::string cmap;
+    put16(cmap, 0);
+    put16(cmap, 1);
+    put16(cmap, 3);
+    put16(cmap, 1);
+    put32(cmap, 12);
+    cmap += sub;
+
+    std::vector<Table> kept = directory(font);
+    std::erase_if(kept, [](const Table &t) { return t.tag == "cmap"; });
+    const auto at = std::find_if(kept.begin(), kept.end(), [](const Table &t) { return t.tag > "cmap"; });
+    kept.insert(at, Table{"cmap", 0, 0, 0});
+    return rebuilt(font, kept, {{"cmap", cmap}});
+}
+
+} // namespace orvessa::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ std::string without_tables(const std::string &font, const std::vector<std::strin
 // id and metrics kept, as subsetting writers embed a font whose CIDs are its
 // glyph ids.
 std::string with_glyphs_only(const std::string &font, const std::set<int> &gids);
+
+// The program with a cmap of one (3,1) subtable, each code point to its
+// glyph, in place of any it had.
+std::string with_unicode_cmap(const std::string &font, const std::map<int, int> &glyph_of);
 
 // The tags of the tables in a font program, in directory order.
 std::vector<std::string> table_tags(const std::string &font);

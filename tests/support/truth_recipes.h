@@ -18,12 +18,26 @@ enum class Maps {
     replacement,  // a ToUnicode that maps every code to U+FFFD
 };
 
+// How a font that maps lies: its ToUnicode names valid characters that are
+// not those its glyphs print.
+enum class Lie {
+    none,
+    shifted,         // each letter three further on: "Wkh" for "The"
+    cp1252,          // a Cyrillic letter as the WinAnsi character of its Windows-1251 byte: "Îò÷¸ò" for "Отчёт"
+    digits,          // the digits permuted, the capitals shifted: "4,583" for "1,250"
+    a_e,             // a and e swapped
+};
+
 struct Font {
     std::string file;
     Maps maps = Maps::nothing;
     FontKind kind = FontKind::cid_truetype;
     Type3Procs procs = Type3Procs::d1;
+    Lie lie = Lie::none;
 };
+
+// What a lying font's ToUnicode says for a glyph whose true text is t.
+std::u32string lie_about(Lie lie, const std::u32string &t);
 
 struct Recipe {
     std::string name;
@@ -49,5 +63,6 @@ std::vector<Recipe> script_recipes();  // Cyrillic, Greek, Chinese
 std::vector<Recipe> rtl_and_unread_recipes();  // Arabic, Armenian, Hebrew
 // Signs, stacked marks, two scripts in a font, the other models' scripts, one no model reads.
 std::vector<Recipe> more_script_recipes();
+std::vector<Recipe> lying_recipes();  // fonts whose text is valid and not what they print
 
 } // namespace orvessa::testing::truth

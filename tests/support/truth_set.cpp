@@ -55,9 +55,15 @@ std::vector<truth::Recipe> recipes()
     return out;
 }
 
+bool lies(const truth::Font &f, const TruthOptions &options)
+{
+    return !options.honest && (f.lie != truth::Lie::none ||
+                               (f.kind == FontKind::simple_truetype && f.maps == truth::Maps::nothing));
+}
+
 bool maps_truly(const truth::Font &f, const TruthOptions &options)
 {
-    return options.every_font_maps || f.maps == truth::Maps::truth;
+    return !lies(f, options) && (options.every_font_maps || options.honest || f.maps == truth::Maps::truth);
 }
 
 DocumentFont document_font(const truth::Font &f, std::size_t index, const TruthOptions &options)
@@ -71,11 +77,14 @@ DocumentFont document_font(const truth::Font &f, std::size_t index, const TruthO
     d.base_font = "TRUTH" + std::string(1, static_cast<char>('A' + index)) + "+" + OutlineFace(f.file).postscript_name();
     const truth::Maps maps = maps_truly(f, options) ? truth::Maps::truth : f.maps;
     const auto misread = options.misread;
-    d.to_unicode = [maps, misread](const FontGlyph &g) -> std::optional<std::u32string> {
+    const truth::Lie lie = lies(f, options) ? f.lie : truth::Lie::none;
+    d.to_unicode = [maps, misread, lie](const FontGlyph &g) -> std::optional<std::u32string> {
         if (maps == truth::Maps::replacement)
             return U"\uFFFD";
         if (maps == truth::Maps::nothing)
             return std::nullopt;
+        if (lie != truth::Lie::none)
+            return truth::lie_about(lie, g.text);
         const auto it = misread.find(g.text);
         return it == misread.end() ? g.text : it->second;
     };
@@ -91,7 +100,10 @@ TruthDocument build(const truth::Recipe &recipe, const TruthOptions &options)
     doc.lang = recipe.lang;
     const TypesetPdf pdf = typeset_pdf(doc);
 
-    TruthDocument out{recipe.name, recipe.about, recipe.goal, pdf.bytes, {}, 0};
+    TruthDocument out{recipe.name + (options.honest ? "-honest" : ""), recipe.about, recipe.goal, pdf.bytes, {}, 0, {}};
+    for (std::size_t i = 0; i < recipe.fonts.size(); ++i)
+        if (lies(recipe.fonts[i], options))
+            out.lying_fonts.push_back(doc.fonts[i].base_font);
     for (const SetLine &line : pdf.lines) {
         out.lines.push_back(TruthLine{line.page + 1, kPageHeight - line.y, line.size, line.rtl, line.text()});
         for (const SetGlyph &g : line.glyphs)
@@ -123,6 +135,22 @@ std::vector<TruthDocument> truth_set(const TruthOptions &options)
 {
     std::vector<TruthDocument> out;
     for (const truth::Recipe &s : recipes())
+        out.push_back(build(s, options));
+    return out;
+}
+
+std::vector<std::string> lying_truth_set_names()
+{
+    std::vector<std::string> out;
+    for (const truth::Recipe &s : truth::lying_recipes())
+        out.push_back(s.name);
+    return out;
+}
+
+std::vector<TruthDocument> lying_truth_set(const TruthOptions &options)
+{
+    std::vector<TruthDocument> out;
+    for (const truth::Recipe &s : truth::lying_recipes())
         out.push_back(build(s, options));
     return out;
 }

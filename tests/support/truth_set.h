@@ -35,6 +35,8 @@ struct TruthDocument {
     std::string bytes;
     std::vector<TruthLine> lines;  // in reading order, page by page
     int readable = 0;  // characters, spaces aside, drawn in fonts that map: what it reads before a repair
+    // The /BaseFont of each font whose text layer lies (truth_lies.cpp).
+    std::vector<std::string> lying_fonts;
 };
 
 // Another map for every font: for trying the measurement itself.
@@ -42,12 +44,20 @@ struct TruthOptions {
     bool every_font_maps = false;  // each font's ToUnicode gives the true text of every code
     // In a font that maps, the glyphs whose true text is a key read as its value.
     std::map<std::u32string, std::u32string> misread;
+    // The lying documents' honest twins: every font maps truly.
+    bool honest = false;
 };
 
 std::vector<std::string> truth_set_names();
 // Throws std::invalid_argument for a name not in the set.
 TruthDocument truth_document(const std::string &name, const TruthOptions &options = {});
 std::vector<TruthDocument> truth_set(const TruthOptions &options = {});
+
+// Documents whose fonts' text layers read valid letters that their glyphs
+// do not print, beside fonts that map truly (lying_fonts names them), and
+// with options.honest their twins, every font mapping truly.
+std::vector<std::string> lying_truth_set_names();
+std::vector<TruthDocument> lying_truth_set(const TruthOptions &options = {});
 
 // The truth as plain UTF-8 text: a line for each line, a form feed
 // between pages, as `mutool draw -F text` prints lines.

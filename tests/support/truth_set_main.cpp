@@ -1,6 +1,7 @@
 // truth_set: the truth set's documents and their measurement by hand.
 //   truth_set list              the documents, one a line
 //   truth_set write DIR         DIR/NAME.pdf and DIR/NAME.txt (its truth) for each
+//   truth_set write-lying DIR   the same for the lying documents and their honest twins
 //   truth_set count NAME COPY   how COPY, a repair of document NAME, reads against its truth
 
 #include "pdf_writer.h"
@@ -18,7 +19,7 @@ using namespace orvessa::testing;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: truth_set list | write DIR | count NAME COPY\n");
+    std::fprintf(stderr, "usage: truth_set list | write DIR | write-lying DIR | count NAME COPY\n");
     return 2;
 }
 
@@ -39,10 +40,14 @@ int run(int argc, char **argv)
             std::printf("%-20s %s\n", name.c_str(), truth_document(name).about.c_str());
         return 0;
     }
-    if (command == "write" && argc == 3) {
+    if ((command == "write" || command == "write-lying") && argc == 3) {
         const std::filesystem::path dir = argv[2];
         std::filesystem::create_directories(dir);
-        for (const TruthDocument &d : truth_set()) {
+        std::vector<TruthDocument> all = command == "write" ? truth_set() : lying_truth_set();
+        if (command == "write-lying")
+            for (TruthDocument &d : lying_truth_set({.honest = true}))
+                all.push_back(std::move(d));
+        for (const TruthDocument &d : all) {
             write_file((dir / (d.name + ".pdf")).string(), d.bytes);
             write_file((dir / (d.name + ".txt")).string(), truth_text(d));
         }
@@ -51,6 +56,12 @@ int run(int argc, char **argv)
     if (command == "count" && argc == 4) {
         // A document's own file name names it too.
         const std::string name = std::filesystem::path(argv[2]).stem().string();
+        for (const bool honest : {false, true})
+            for (const TruthDocument &d : lying_truth_set({.honest = honest}))
+                if (d.name == name) {
+                    print(name, count_against_truth(argv[3], d));
+                    return 0;
+                }
         print(name, count_against_truth(argv[3], truth_document(name)));
         return 0;
     }

@@ -27,11 +27,13 @@ public:
             if (c > 255)
                 throw std::invalid_argument("too many glyphs for a Type 3 font");
         }
+        if (kind_ == FontKind::simple_truetype && c > 255)
+            throw std::invalid_argument("a glyph id past 255 in a simple TrueType font");
         used_.try_emplace(c, FontGlyph{g.gid, g.text});
         return c;
     }
     const FontCodes &used() const { return used_; }
-    int bytes() const { return kind_ == FontKind::type3 ? 1 : 2; }
+    int bytes() const { return kind_ == FontKind::cid_truetype ? 2 : 1; }
 
 private:
     FontKind kind_;
@@ -51,7 +53,20 @@ std::string program(const DocumentFont &f, const OutlineFace &face, const FontCo
     std::set<int> gids;
     for (const auto &[code, g] : used)
         gids.insert(g.gid);
-    return without_tables(with_glyphs_only(face.program(), gids), dropped);
+    std::string out = without_tables(with_glyphs_only(face.program(), gids), dropped);
+    // A simple font's codes are its glyph ids, and its cmap takes each code's
+    // WinAnsi character (the ASCII ones here) to that glyph.
+    if (f.kind == FontKind::simple_truetype) {
+        std::map<int, int> glyph_of;
+        for (const auto &[code, g] : used)
+            if (code >= 0x20 && code < 0x7F)
+                glyph_of[code] = g.gid;
+        for (const auto &[code, g] : used)
+            if (code < 0x20 && g.text.size() == 1)
+                glyph_of.try_emplace(static_cast<int>(g.text[0]), g.gid);
+        out = with_unicode_cmap(out, glyph_of);
+    }
+    return out;
 }
 
 // One line: a text object, the font switched where its spans change.
@@ -116,8 +131,9 @@ TypesetPdf typeset_pdf(const TypesetDocument &doc)
                                                 : " /ToUnicode " + objs.add(pdf::stream(
                                                                        "", pdf::to_unicode_cmap(entries, codes[i].bytes())));
         const int number = first_font + static_cast<int>(i);
-        objs.set(number, f.kind == FontKind::type3
-                             ? type3_font(objs, *faces[i], used, f.type3, map)
+        objs.set(number, f.kind == FontKind::type3 ? type3_font(objs, *faces[i], used, f.type3, map)
+                         : f.kind == FontKind::simple_truetype
+                             ? simple_truetype_font(objs, *faces[i], used, program(f, *faces[i], used), f.base_font, map)
                              : cid_truetype_font(objs, *faces[i], used, program(f, *faces[i], used), f.base_font, map));
         resources += (resources.empty() ? "/F" : " /F") + std::to_string(i + 1) + " " + std::to_string(number) + " 0 R";
     }

@@ -17,7 +17,9 @@ namespace orvessa::testing {
 // Every page is US Letter.
 inline constexpr double kPageWidth = 612, kPageHeight = 792;
 
-enum class FontKind { cid_truetype, type3 };
+// simple_truetype: a /TrueType font whose one-byte codes are its glyph ids,
+// with no /Encoding and no cmap, as some writers embed subsets.
+enum class FontKind { cid_truetype, type3, simple_truetype };
 
 struct DocumentFont {
     std::string file;

@@ -5,11 +5,13 @@
 #include "repair_fixture.h"
 #include "ui_fixture.h"
 
+#include "font_fixtures.h"
 #include "reader.h"
 #include "ui/finding_preview.h"
 #include "ui/glyph_images.h"
 #include "ui/glyph_model.h"
 #include "ui/glyph_window.h"
+#include "ui/repair_text.h"
 #include "ui/worker.h"
 
 #include <QCheckBox>
@@ -18,6 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QThread>
@@ -90,7 +95,8 @@ struct Opened {
 Opened open_review(App &app, const QString &path)
 {
     app._on_drop(path);
-    if (!QTest::qWaitFor([&] { return app.plan.has_value(); }, 10000))
+    // The review waits for the verification of the fonts too.
+    if (!QTest::qWaitFor([&] { return app.plan.has_value() && !app.verifying(); }, 30000))
         return {};
     app.review_btn->click();
     Opened o{app.glyph_window};
@@ -113,6 +119,7 @@ private Q_SLOTS:
     void refused_texts_data();
     void refused_texts();
     void repair_writes_the_typed_texts();
+    void guessed_codes_under_their_own_filter();
     void cleanup() { settle(); }
 };
 
@@ -122,7 +129,7 @@ void GlyphTest::review_lists_each_glyph()
     App app;
     app._on_drop(write_glyphs(dir));
     QVERIFY(!placed(app.review_btn));
-    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value() && !app.verifying(), 30000);
     QCOMPARE(app.plan_lbl->text(), QStringLiteral("3 se ven impresos · 3 reparables"));
     QVERIFY(placed(app.review_btn));
     QCOMPARE(app.review_btn->text(), QStringLiteral("Revisar glifos"));
@@ -160,7 +167,7 @@ void GlyphTest::review_lists_each_glyph()
     QVERIFY(accent.area && !m.row_at(0).area);
     w->glyph_table->viewport()->repaint();
     const GlyphImages::Request request{*accent.area, accent.extent, QSize(36, 36)};
-    QTRY_VERIFY_WITH_TIMEOUT(!w->images()->drawing() && !w->images()->image(accent.key(), request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->images()->drawing() && !w->images()->image(accent.key(), request).isNull(), 30000);
     const QImage image = w->images()->image(accent.key(), request);
     QVERIFY(std::max(image.width(), image.height()) <= 36);
     const int dark = dark_pixels(image);
@@ -186,7 +193,8 @@ void GlyphTest::review_lists_each_glyph()
     // review of the old one goes.
     app._done_analysis(app.findings, app.load_id());
     QVERIFY(!w->isVisible() && !placed(app.review_btn));
-    QTRY_VERIFY_WITH_TIMEOUT(!app.planning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.planning() && !app.verifying(), 30000);
+    QVERIFY(placed(app.review_btn));
     app.review_btn->click();
     QCOMPARE(w->model()->rowCount(), 3);
 
@@ -213,13 +221,33 @@ void GlyphTest::occurrences_walk_in_the_preview()
     app.preview->step(1);
     QCOMPARE(app.preview->current(), 3);
     QCOMPARE(position(), QStringLiteral("Aparición 2 de 2"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 30000);
     // The walk ends with the glyph's occurrences.
     app.preview->step(1);
     QCOMPARE(app.preview->current(), 3);
     // A row of the main table walks the whole list again.
     app._show_preview(1);
     QCOMPARE(position(), QStringLiteral("Símbolo 2 de 4"));
+    // On this small screen the two share it, neither over the other, and
+    // neither smaller than it may be.
+    const auto apart = [&] {
+        const QRect review = o.window->frameGeometry(), page = app.preview->frameGeometry();
+        const QRect screen = o.window->screen()->availableGeometry();
+        return !review.intersects(page) && screen.contains(review) && screen.contains(page) &&
+               o.window->width() >= GlyphWindow::kMinimum.width() &&
+               o.window->height() >= GlyphWindow::kMinimum.height() &&
+               app.preview->width() >= FindingPreview::kMinimum.width() &&
+               app.preview->height() >= FindingPreview::kMinimum.height();
+    };
+    QVERIFY2(apart(), qPrintable(QStringLiteral("%1 %2").arg(o.window->screen()->availableGeometry().width())
+                                     .arg(o.window->screen()->availableGeometry().height())));
+    // Put over the review, the preview goes apart again when asked for.
+    app.preview->move(o.window->pos());
+    app._show_preview(0);
+    QVERIFY(apart());
+    app.preview->move(o.window->pos());
+    app.review_btn->click();
+    QVERIFY(apart());
 }
 
 void GlyphTest::typed_and_cleared_texts_reach_the_plan()
@@ -255,7 +283,7 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
              QStringLiteral("Se leerá como: «ö»"));
     QCOMPARE(app.preview->findChild<QLabel *>(QStringLiteral("preview_repair_source"))->text(),
              QStringLiteral("escrito a mano"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.preview->image_page(), 2, 30000);
     const auto marked = std::find_if(app.preview->page_marks_shown().marks.begin(),
                                      app.preview->page_marks_shown().marks.end(),
                                      [](const PageMark &mark) { return mark.finding == 3; });
@@ -352,16 +380,16 @@ void GlyphTest::stale_images_dropped()
         QThread::msleep(2);
     images.set_document(elsewhere);
     images.image(kOther, request);
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kOther, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kOther, request).isNull(), 30000);
     // The first glyph is not drawn for this document yet.
     QVERIFY(images.image(kKey, request).isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 30000);
     QCOMPARE(dark_pixels(images.image(kKey, request)), 0);
 
     // The same area of the first document has the W's ink.
     images.set_document(inked);
     images.image(kKey, request);
-    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!images.drawing() && !images.image(kKey, request).isNull(), 30000);
     QVERIFY(dark_pixels(images.image(kKey, request)) > 20);
 }
 
@@ -390,11 +418,24 @@ void GlyphTest::refused_texts()
 
     type_text(*o.window, o.accent, typed);
     const GlyphModel &m = *o.window->model();
-    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), why);
-    QCOMPARE(cell(m, o.accent, GlyphModel::kText), QStringLiteral("ó"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), why + QStringLiteral("; sigue «ó»"));
+    // The field keeps what was typed, to be put right, and opens with it.
+    QCOMPARE(cell(m, o.accent, GlyphModel::kText), visible_text(typed.toStdU32String()));
+    QCOMPARE(m.data(m.index(o.accent, GlyphModel::kText), Qt::EditRole).toString(), typed);
+    o.window->glyph_table->edit(m.index(o.accent, GlyphModel::kText));
+    auto *field = qobject_cast<QLineEdit *>(o.window->glyph_table->indexWidget(m.index(o.accent, GlyphModel::kText)));
+    QVERIFY(field);
+    QCOMPARE(field->text(), typed);
+    QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(app.plan->findings[0].text == before.findings[0].text);
     QCOMPARE(app.plan->findings[0].source, before.findings[0].source);
     QCOMPARE(app.plan_lbl->text(), line);
+
+    // The plan's own text again takes the refusal back.
+    type_text(*o.window, o.accent, QStringLiteral("ó"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kWhy), QStringLiteral("nombre del glifo"));
+    QCOMPARE(cell(m, o.accent, GlyphModel::kText), QStringLiteral("ó"));
+    QVERIFY(!m.row_at(o.accent).refused);
 
     // Eight characters are taken, and the refusal goes.
     type_text(*o.window, o.accent, QStringLiteral("abcdefgh"));
@@ -434,6 +475,79 @@ void GlyphTest::repair_writes_the_typed_texts()
     QCOMPARE(after->size(), std::size_t(2));
     for (std::size_t p = 0; p < 2; ++p)
         QCOMPARE(after->at(p).gray, before->at(p).gray);
+}
+
+// A Type 3 font whose glyphs are named by number, its codes from 28 on:
+// D, o, s and the word gap are C0 controls, findings; p, a, l, b, r and c
+// MuPDF reads as ' ' to '%', which nothing flags; 't' alone has a
+// ToUnicode entry.
+void GlyphTest::guessed_codes_under_their_own_filter()
+{
+    testing::TempDir dir;
+    testing::FontFixtureOptions o;
+    o.kind = testing::FontKind::type3;
+    o.first_type3_code = 28;
+    o.readable = U"t";
+    o.pages = {{U"Dos palabras cortas"}};
+    const std::string path = dir.file("adivinados.pdf");
+    testing::write_file(path, testing::make_font_fixture(o).bytes);
+    // The verification finds this font lying, and its lying codes take the
+    // guessed codes' place: the guesses alone here.
+    App::_VERIFY = false;
+    const auto restore = qScopeGuard([] { App::_VERIFY = true; });
+    App app;
+    app._on_drop(QString::fromStdString(path));
+    QTRY_VERIFY_WITH_TIMEOUT(app.plan.has_value() && !app.verifying(), 30000);
+    QVERIFY(placed(app.review_btn));
+    app.review_btn->click();
+    GlyphWindow &w = *app.glyph_window;
+    GlyphModel &m = *w.model();
+    const auto codes = [&] {
+        QList<unsigned> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out << m.row_at(r).glyph.code;
+        return out;
+    };
+    // Every other filter lists the glyphs with findings alone.
+    QCOMPARE(m.rowCount(), 4);
+    QVERIFY(w.count_lbl->text().endsWith(QStringLiteral(" · 6 adivinados")));
+    QVERIFY(w.count_lbl->text().startsWith(QStringLiteral("4 glifos distintos · ")));
+    QCOMPARE(w.filter_menu->itemText(3), QStringLiteral("Adivinados por MuPDF"));
+    w.filter_menu->setCurrentIndex(3);
+    QCOMPARE(codes(), QList<unsigned>({32, 33, 34, 35, 36, 37}));
+    const int a = 1;  // code 33, which MuPDF reads as '!'
+    QCOMPARE(cell(m, a, GlyphModel::kFindings), QStringLiteral("0"));
+    QCOMPARE(cell(m, a, GlyphModel::kReads), QStringLiteral("«!»"));
+    QCOMPARE(cell(m, 0, GlyphModel::kReads), QStringLiteral("«espacio»"));
+    QCOMPARE(cell(m, a, GlyphModel::kText), QString());
+    QCOMPARE(cell(m, a, GlyphModel::kWhy), QStringLiteral("lectura adivinada por MuPDF"));
+    QVERIFY(m.row_at(a).area);
+    // No findings to walk.
+    QSignalSpy clicked(&w, &GlyphWindow::occurrences_clicked);
+    QTest::mouseClick(w.glyph_table->viewport(), Qt::LeftButton, {},
+                      w.glyph_table->visualRect(m.index(a, GlyphModel::kFindings)).center());
+    QCOMPARE(clicked.count(), 0);
+
+    // One character stands for every use of the code.
+    type_text(w, a, QStringLiteral("ab"));
+    QCOMPARE(cell(m, a, GlyphModel::kWhy),
+             QStringLiteral("Rechazado: un código sin hallazgos toma un solo carácter; sigue sin texto"));
+    QCOMPARE(cell(m, a, GlyphModel::kText), QStringLiteral("ab"));
+    QVERIFY(!app.plan->fonts.at(0).typed.contains(33));
+    type_text(w, a, QStringLiteral("a"));
+    QCOMPARE(cell(m, a, GlyphModel::kWhy), QStringLiteral("escrito a mano"));
+    QVERIFY(app.plan->fonts.at(0).typed.contains(33));
+    QVERIFY(app.plan->fonts.at(0).beyond.at(33) == U"a");
+    // A typed guess is no glyph with findings, and the count says so.
+    QVERIFY(w.count_lbl->text().startsWith(QStringLiteral("4 glifos distintos · ")));
+
+    // The copy reads the typed letter wherever the code prints.
+    app.repair_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!app.progress_running(), 30000);
+    QVERIFY2(app.status_lbl->text().contains(QStringLiteral("corregidos más allá de los hallazgos")),
+             qPrintable(app.status_lbl->text()));
+    const QString copy = document_text(app.output_path->toStdString());
+    QVERIFY2(copy.count(QLatin1Char('a')) == 4 && !copy.contains(QLatin1Char('!')), qPrintable(copy));
 }
 
 QTEST_MAIN(GlyphTest)

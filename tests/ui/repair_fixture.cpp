@@ -1,6 +1,8 @@
 #include "repair_fixture.h"
 
+#include "font_fixtures.h"
 #include "pdf_objects.h"
+#include "pdf_writer.h"
 
 #include <fstream>
 #include <set>
@@ -111,6 +113,20 @@ BrokenPdf bullet_and_accent()
     pdf.helvetica_reads = {{U'ó', U'\uFFFD'}, {U'í', U'\uFFFD'}};
     pdf.symbol_reads = {{U'•', U'\uF0B7'}};
     return pdf;
+}
+
+void write_lying(const std::string &path, const std::u32string &text, const std::u32string &flagged, double size)
+{
+    testing::FontFixtureOptions o;
+    o.pages = {{text}};
+    o.size = size;
+    o.keep_cmap = true;
+    o.shifted_readable = true;
+    for (char32_t c : text)
+        if (flagged.find(c) == std::u32string::npos && o.readable.find(c) == std::u32string::npos)
+            o.readable.push_back(c);
+    o.private_use = !flagged.empty();
+    testing::write_file(path, testing::make_font_fixture(o).bytes);
 }
 
 } // namespace orvessa::uitest

@@ -36,4 +36,11 @@ struct BrokenPdf {
 // three findings, the first two repairable, the last one never printed.
 BrokenPdf bullet_and_accent();
 
+// Writes to path a page that prints text in an embedded serif whose
+// ToUnicode names each character one further on ("Uif!" for "The "): a
+// font that lies with no symbol flagged. The letters of flagged read as
+// private use instead, findings in the same font.
+void write_lying(const std::string &path, const std::u32string &text, const std::u32string &flagged = {},
+                 double size = 11);
+
 } // namespace orvessa::uitest

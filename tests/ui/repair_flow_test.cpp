@@ -58,6 +58,7 @@ private Q_SLOTS:
     void window_gone_mid_plan();
     void planned_from_the_fonts();
     void repaired_by_a_click();
+    void opened_mid_repair();
     void cleanup() { settle(); }
 };
 
@@ -221,6 +222,34 @@ void RepairFlowTest::repaired_by_a_click()
     const auto after = reader::draw_pages(out, 1, error);
     QVERIFY2(before && after, error.c_str());
     QCOMPARE(after->at(0).gray, before->at(0).gray);
+}
+
+// Waits on the planner.
+void RepairFlowTest::opened_mid_repair()
+{
+    testing::TempDir dir;
+    const QString path = write_broken_text(dir);
+    if (!planner_ready(path))
+        QSKIP("waits on the repair planner");
+    App app;
+    app._on_drop(path);
+    QTRY_VERIFY_WITH_TIMEOUT(app.repair_btn->isEnabled(), 10000);
+    app.repair_btn->click();
+    const quint64 repairing = app.load_id();
+    // "orvessa b.pdf" or "Abrir con" while the copy is written: b replaces it.
+    app.open_file(write_report(dir, "b.pdf"));
+    QVERIFY(app.load_id() != repairing);
+    settle();
+    QCOMPARE(app.info_name->text(), QStringLiteral("b.pdf"));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("12 símbolo(s) detectados en 3 página(s)"));
+    QVERIFY(!app.output_path && !placed(app.open_btn));
+    QVERIFY(app.clean_btn->isEnabled());
+    // The replaced repair still wrote its copy whole, and said nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(App::workers_running(), 0, 20000);
+    QCOMPARE(app.info_name->text(), QStringLiteral("b.pdf"));
+    QCOMPARE(app.status_lbl->text(), QStringLiteral("12 símbolo(s) detectados en 3 página(s)"));
+    const std::string copy = dir.file("acento_fixed.pdf");
+    QVERIFY(document_text(copy).contains(QStringLiteral("Gestión del año")));
 }
 
 QTEST_MAIN(RepairFlowTest)

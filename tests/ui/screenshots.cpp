@@ -1,7 +1,8 @@
 // Renders the README's pictures of the window from a fixture PDF:
-//   ui_screenshots OUT_DIR [--all | --fixture]
+//   ui_screenshots OUT_DIR [--all | --fixture | --lies]
 // --all adds the other states, for looking them over; --fixture only
-// writes the PDF to OUT_DIR, to walk the window by hand.
+// writes the PDF to OUT_DIR, to walk the window by hand; --lies draws the
+// window with fonts whose text is not what they print.
 //   ui_screenshots --show PDF [dark] [preview] [text] [edit]
 // loads PDF, waits for its plan, opens its glyphs and, when asked, the
 // first one's occurrences (with the repaired text over them) or its text's
@@ -144,6 +145,62 @@ int show_file(QApplication &qapp, const QString &pdf, bool dark, bool preview, b
     return QApplication::exec();
 }
 
+// A notice whose font lies ("Jogpsnf" for "Informe"), with flagged letters
+// that read as private use too.
+std::string write_lying(const std::string &dir, const std::string &name, const std::u32string &flagged)
+{
+    const std::string path = dir + "/" + name;
+    uitest::write_lying(path,
+                        U"Informe de la inspección del edificio. Las ventanas estaban cerradas y las puertas con "
+                        U"llave; el tejado, sin goteras. Revisión siguiente en marzo.",
+                        flagged, 13);
+    return path;
+}
+
+void both(App &app, QWidget &window, const QString &out, const QString &name)
+{
+    app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+    save(window, out, name + QStringLiteral("-light.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Dark"));
+    save(window, out, name + QStringLiteral("-dark.png"));
+    app.appearance_menu->setCurrentText(QStringLiteral("Light"));
+}
+
+int lies(const QString &out)
+{
+    testing::TempDir tmp;
+    App app;
+    app.show();
+    const auto settled = [&] { return !app.progress_running() && !app.planning() && !app.verifying(); };
+
+    app._on_drop(QString::fromStdString(write_lying(tmp.path(), "aviso.pdf", {})));
+    if (!wait_for(settled, 60000) || !app.verification)
+        return 1;
+    both(app, app, out, QStringLiteral("screenshot-lies"));
+    app.do_review();
+    app.glyph_window->resize(900, 400);
+    QCoreApplication::processEvents();
+    if (!wait_for([&] { return app.glyph_window->images()->batches() > 0 && !app.glyph_window->images()->drawing(); }))
+        return 1;
+    both(app, *app.glyph_window, out, QStringLiteral("screenshot-lies-review"));
+    app.glyph_window->close();
+
+    app._on_drop(QString::fromStdString(write_lying(tmp.path(), "acta.pdf", U"óm")));
+    if (!wait_for(settled, 60000) || !app.verification)
+        return 1;
+    app._show_preview(0);
+    app.preview->resize(760, 440);
+    if (!wait_for([&] { return app.preview->image_page() != 0 && !app.preview->page_marks_shown().misread.empty(); }))
+        return 1;
+    both(app, *app.preview, out, QStringLiteral("screenshot-lies-preview"));
+    app.preview->close();
+    app.do_clean();
+    if (!wait_for([&] { return !app.progress_running(); }))
+        return 1;
+    both(app, app, out, QStringLiteral("screenshot-lies-cleaned"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -167,6 +224,8 @@ int main(int argc, char *argv[])
     }
     const bool all = option == "--all";
     start_up(qapp);
+    if (option == "--lies")
+        return lies(out);
     testing::TempDir tmp;
     const QString report = QString::fromStdString(write_report(tmp.path()));
 

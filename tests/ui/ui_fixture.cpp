@@ -123,7 +123,9 @@ void enter(App &app, State s, const testing::TempDir &dir)
 
 void settle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(App::workers_running(), 0, 10000);
+    // Every scan is followed by the plan and the verification of its fonts,
+    // which read glyphs with Tesseract: slow on a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(App::workers_running(), 0, 60000);
     // The last worker posted before it counted itself out.
     QCoreApplication::processEvents();
 }

@@ -2,6 +2,9 @@
 
 #include "ui_fixture.h"
 
+#include "ui/finding_preview.h"
+#include "ui/glyph_window.h"
+#include "ui/placement.h"
 #include "ui/start_up.h"
 #include "ui/system_scheme.h"
 #include "ui/theme.h"
@@ -97,6 +100,8 @@ private Q_SLOTS:
     void system_scheme();
     void follows_desktop_live();
     void palette_fallback();
+    void windows_share_the_screen_data();
+    void windows_share_the_screen();
 
 private:
     QProcess bus_daemon_;
@@ -385,6 +390,35 @@ void WindowTest::palette_fallback()
     QTRY_VERIFY(app.dark_mode());
     QApplication::setPalette(saved);
     QTRY_VERIFY(!app.dark_mode());
+}
+
+void WindowTest::windows_share_the_screen_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::newRow("full HD") << QRect(0, 0, 1920, 1050);
+    QTest::newRow("laptop") << QRect(0, 0, 1366, 738);
+    QTest::newRow("720p") << QRect(0, 27, 1280, 693);
+    QTest::newRow("XGA") << QRect(0, 0, 1024, 740);
+    QTest::newRow("SVGA") << QRect(0, 0, 800, 572);
+    QTest::newRow("portrait") << QRect(0, 0, 768, 996);
+    QTest::newRow("narrow portrait") << QRect(0, 0, 480, 780);
+    QTest::newRow("right of the main window") << QRect(600, 0, 1320, 1050);
+}
+
+// The review and the preview as they open, with a window manager's frame.
+void WindowTest::windows_share_the_screen()
+{
+    QFETCH(QRect, region);
+    const QSize frame(8, 34);
+    const QSize review_min = GlyphWindow::kMinimum + frame, preview_min = FindingPreview::kMinimum + frame;
+    const PairPlace at = share_region(region, QSize(900, 620) + frame, review_min, QSize(900, 700) + frame, preview_min);
+    QVERIFY(!at.first.intersects(at.second));
+    QVERIFY(region.contains(at.first) && region.contains(at.second));
+    QVERIFY(at.first.width() >= review_min.width() && at.first.height() >= review_min.height());
+    QVERIFY(at.second.width() >= preview_min.width() && at.second.height() >= preview_min.height());
+    // Beside each other wherever both fit so.
+    if (review_min.width() + preview_min.width() + 12 <= region.width())
+        QCOMPARE(at.first.top(), at.second.top());
 }
 
 QTEST_MAIN(WindowTest)

@@ -4,6 +4,7 @@
 
 #include "ui/file_picker.h"
 #include "ui/size_text.h"
+#include "ui/start_up.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void awkward_names_data();
     void awkward_names();
     void drop_events();
+    void file_argument_data();
+    void file_argument();
     void second_load_after_clean();
     void stale_results_dropped();
     void cancelled_workers_end_without_a_file();
@@ -220,27 +223,33 @@ void WorkflowTest::drop_texts()
 void WorkflowTest::awkward_names_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("by_drop");
+    QTest::addColumn<QString>("way");
     const char *names[] = {"with blanks.pdf", "ñandú émigré.pdf", "quo\"te's.pdf", "semi;colon.pdf",
                            "$(touch pwned).pdf", "-leading dash.pdf", "UPPER.PDF"};
-    for (const char *name : names) {
-        QTest::addRow("drop %s", name) << QString::fromUtf8(name) << true;
-        QTest::addRow("picker %s", name) << QString::fromUtf8(name) << false;
-    }
+    // "argument" and "url": as "orvessa FILE" gets it from a shell and
+    // from a desktop that passes a URL.
+    for (const char *name : names)
+        for (const char *way : {"drop", "picker", "argument", "url"})
+            QTest::addRow("%s %s", way, name) << QString::fromUtf8(name) << QString::fromLatin1(way);
 }
 
 void WorkflowTest::awkward_names()
 {
     QFETCH(QString, name);
-    QFETCH(bool, by_drop);
+    QFETCH(QString, way);
     testing::TempDir dir;
     const QString path = write_report(dir, name.toStdString());
     App app;
-    if (by_drop) {
+    if (way == QLatin1String("drop")) {
         app._on_drop(QLatin1Char('{') + path + QStringLiteral("}\n"));
-    } else {
+    } else if (way == QLatin1String("picker")) {
         file_picker::set_next_file_name(path);
         app.pick_file();
+    } else {
+        const QString given = way == QLatin1String("url") ? QUrl::fromLocalFile(path).toString() : path;
+        const std::optional<QString> file = orvessa::file_argument({QStringLiteral("orvessa"), given});
+        QCOMPARE(file.value_or(QString()), path);
+        app.open_file(*file);
     }
     QCOMPARE(app.info_name->text(), name);
     QTRY_COMPARE(app.status_icon_lbl->text(), QStringLiteral("🔍"));
@@ -250,6 +259,29 @@ void WorkflowTest::awkward_names()
     // Nothing in a name is ever run.
     QVERIFY(!QFileInfo::exists(QString::fromStdString(dir.file("pwned"))));
     QVERIFY(!QFileInfo::exists(QStringLiteral("pwned")));
+}
+
+void WorkflowTest::file_argument_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");  // empty: none
+    const QString here = QDir::currentPath();
+    QTest::newRow("none") << QStringList{"orvessa"} << QString();
+    QTest::newRow("absolute") << QStringList{"orvessa", "/a/b/informe.pdf"} << QStringLiteral("/a/b/informe.pdf");
+    QTest::newRow("relative") << QStringList{"orvessa", "b/../informe.pdf"} << here + QStringLiteral("/informe.pdf");
+    QTest::newRow("url") << QStringList{"orvessa", "file:///a/b/mi%20a%C3%B1o.pdf"}
+                         << QStringLiteral("/a/b/mi año.pdf");
+    QTest::newRow("first of two") << QStringList{"orvessa", "/a/uno.pdf", "/a/dos.pdf"} << QStringLiteral("/a/uno.pdf");
+    QTest::newRow("after --") << QStringList{"orvessa", "--", "-x.pdf"} << here + QStringLiteral("/-x.pdf");
+    QTest::newRow("unknown option") << QStringList{"orvessa", "--zzz", "/a/x.pdf"} << QStringLiteral("/a/x.pdf");
+    QTest::newRow("colon is no scheme") << QStringList{"orvessa", "/a/b:c.pdf"} << QStringLiteral("/a/b:c.pdf");
+}
+
+void WorkflowTest::file_argument()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QCOMPARE(orvessa::file_argument(arguments).value_or(QString()), file);
 }
 
 void WorkflowTest::drop_events()

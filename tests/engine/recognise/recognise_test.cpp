@@ -2,6 +2,7 @@
 
 #include "font_fixtures.h"
 #include "mupdf.h"
+#include "ocr.h"
 #include "pdf_writer.h"
 #include "sfnt.h"
 
@@ -208,6 +209,29 @@ TEST(Recognition, GivesTheSameResultsOnAnyNumberOfThreads)
         if (a.results[i]) {
             EXPECT_EQ(a.results[i]->text, b.results[i]->text) << "glyph " << i;
             EXPECT_EQ(a.results[i]->votes, b.results[i]->votes) << "glyph " << i;
+        }
+    }
+}
+
+// A batch reads many documents in one process: the second document's
+// recognition starts no Tesseract, taking those the first one left, and
+// reads as the first did.
+TEST(Recognition, ADocumentTakesTheReadersAnEarlierOneLeft)
+{
+    const TempDir dir;
+    FontFixtureOptions o;
+    o.pages = {testing::sample_pages().front()};
+    RecognitionOptions two;
+    two.threads = 2;
+    const Recognised a = recognise(dir, o, two);
+    const std::size_t started = ocr::readers_started();
+    const Recognised b = recognise(dir, o, two);
+    EXPECT_EQ(ocr::readers_started(), started);
+    ASSERT_EQ(a.results.size(), b.results.size());
+    for (std::size_t i = 0; i < a.results.size(); ++i) {
+        ASSERT_EQ(a.results[i].has_value(), b.results[i].has_value()) << "glyph " << i;
+        if (a.results[i]) {
+            EXPECT_EQ(a.results[i]->text, b.results[i]->text) << "glyph " << i;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace orvessa {
@@ -251,11 +252,25 @@ TEST(GlyphReview, AGlyphIsShownWhereItIsDrawnLargest)
     EXPECT_EQ(at.page, 2);
     ASSERT_TRUE(at.ink);
     EXPECT_EQ(*at.ink, *u.plan.findings[a.occurrences[1]].ink);
+    // Its image is cut there: the ink, more paper above and below than
+    // beside it, on that page.
+    const GlyphCrop crop = glyph_crop(u.plan, a);
+    const Box &ink = *at.ink;
+    EXPECT_EQ(crop.area.page, 2);
+    EXPECT_DOUBLE_EQ(crop.line, at.box.y1 - at.box.y0);
+    EXPECT_LT(crop.area.x0, ink.x0);
+    EXPECT_GT(crop.area.x1, ink.x1);
+    EXPECT_LT(ink.x0 - crop.area.x0, ink.y0 - crop.area.y0);
+    EXPECT_NEAR(ink.y0 - crop.area.y0, 0.12 * crop.line, 1e-9);
+    EXPECT_NEAR(crop.area.y1 - ink.y1, 0.12 * crop.line, 1e-9);
 
     const ReviewGlyph blank = row_of(U' ');
     const GlyphPlace gap = place_of(u.plan, blank);
     EXPECT_FALSE(gap.ink);
     EXPECT_EQ(gap.box, u.plan.findings[blank.occurrences.front()].finding.bbox);
+    const GlyphCrop blank_crop = glyph_crop(u.plan, blank);
+    EXPECT_LT(blank_crop.area.y0, gap.box.y0);
+    EXPECT_GT(blank_crop.area.x1, gap.box.x1);
 
     const Guessed g;
     for (const ReviewGlyph &row : review_glyphs(g.plan, {.guessed = true}))
@@ -338,4 +353,35 @@ TEST(GlyphReview, ARefusedEditLeavesThePlanAsItWas)
 }
 
 } // namespace
+// A code whose text lies (FontRepair::verified, from the verification):
+// a person's letter replaces the printed one, an empty text takes the
+// verification's word back, and more than one letter is refused.
+TEST(GlyphReview, LyingCodesAreCorrectedOrVetoed)
+{
+    RepairPlan plan;
+    FontRepair font;
+    font.object = 12;
+    font.beyond = {{48, U"M"}, {49, U"\uFFFD"}};
+    font.misread = {{48, U"0"}, {49, U"R"}};
+    font.verified = {{48, 7}, {49, 8}};
+    plan.fonts.push_back(font);
+
+    apply_glyph_edits(plan, {{12, 48, U"N"}, {12, 49, U"o"}});
+    EXPECT_EQ(plan.fonts[0].beyond.at(48), U"N");
+    EXPECT_EQ(plan.fonts[0].beyond.at(49), U"o");
+    EXPECT_EQ(plan.fonts[0].typed, (std::set<unsigned>{48, 49}));
+    EXPECT_EQ(plan.fonts[0].verified.size(), 2u);
+
+    apply_glyph_edits(plan, {{12, 48, U""}});
+    EXPECT_EQ(plan.fonts[0].beyond.at(48), U"0");
+    EXPECT_EQ(plan.fonts[0].typed, (std::set<unsigned>{49}));
+    EXPECT_TRUE(plan.fonts[0].writes());
+
+    const RepairPlan before = plan;
+    EXPECT_THROW(apply_glyph_edits(plan, {{12, 49, U"rn"}}), Error);
+    EXPECT_THROW(apply_glyph_edits(plan, {{12, 50, U"a"}}), Error);
+    EXPECT_EQ(plan.fonts[0].beyond, before.fonts[0].beyond);
+    EXPECT_EQ(plan.fonts[0].typed, before.fonts[0].typed);
+}
+
 } // namespace orvessa

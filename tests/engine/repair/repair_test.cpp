@@ -461,6 +461,63 @@ TEST(Repair, RecognitionThatRunsOutOfItsTimeLeavesTheExactSourcesTexts)
     }
 }
 
+// The clock leaps past a stage's share of a 100 s limit as the stage
+// begins: the reading of the fonts (half of it), or the copy's writing and
+// check (all of it). Either way a copy is written, drawn and read as the original, and
+// the report says which stage stopped and leaves every finding.
+TEST(Repair, AStageThatRunsOutOfTimeStillWritesACopy)
+{
+    TempDir dir;
+    testing::write_file(dir.file("in.pdf"), cmap_and_shapes_bytes());
+    const Findings findings = analyze_pdf(dir.file("in.pdf"));
+    const struct {
+        const char *name;
+        RepairProgress::Stage stage;
+        std::chrono::seconds leap;
+        bool reading_stopped, check_stopped;
+        int left_failed_check, left_no_source;
+    } rows[] = {
+        {"reading the fonts", RepairProgress::Stage::reading_fonts, std::chrono::seconds(60), true, false, 0, 27},
+        {"checking the copy", RepairProgress::Stage::checking, std::chrono::seconds(120), false, true, 14, 13},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> leapt{false};
+        const std::function<std::chrono::steady_clock::time_point()> clock = [&] {
+            return start + (leapt.load() ? row.leap : std::chrono::seconds(0));
+        };
+        RepairOptions options;
+        options.recognise = false;
+        options.limits.deadline = start + std::chrono::seconds(100);
+        options.limits.clock = &clock;
+        options.progress = [&](const RepairProgress &p) {
+            if (p.stage == row.stage)
+                leapt = true;
+        };
+        const RepairPlan plan = plan_repair(dir.file("in.pdf"), findings, options);
+        EXPECT_EQ(plan.reading_stopped, row.reading_stopped);
+        // The check reports itself from its second page on: for this page,
+        // the clock leaps as the copy is written.
+        if (row.stage == RepairProgress::Stage::checking)
+            leapt = true;
+        const RepairReport r = repair_pdf_checked(dir.file("in.pdf"), dir.file("out.pdf"), plan, options);
+        EXPECT_EQ(r.reading_stopped, row.reading_stopped);
+        EXPECT_EQ(r.check_stopped, row.check_stopped);
+        EXPECT_FALSE(r.recognition_stopped);
+        EXPECT_EQ(r.repaired, 0);
+        EXPECT_EQ(r.left, static_cast<int>(findings.size()));
+        EXPECT_EQ(r.left_failed_check, row.left_failed_check);
+        EXPECT_EQ(r.left_no_source, row.left_no_source);
+        EXPECT_EQ(r.fonts_changed, 0);
+        EXPECT_EQ(texts(dir.file("out.pdf")), texts(dir.file("in.pdf")));
+        expect_drawn_alike(dir.file("in.pdf"), dir.file("out.pdf"));
+        if (row.check_stopped) {
+            EXPECT_EQ(testing::read_file(dir.file("out.pdf")), testing::read_file(dir.file("in.pdf")));
+        }
+    }
+}
+
 TEST(RepairPath, RootFixedExtension)
 {
     EXPECT_EQ(repair_output_path("/docs/report.pdf"), "/docs/report_fixed.pdf");
