@@ -34,7 +34,7 @@ RepairPlan plan_of(int glyphs, int pages)
     RepairPlan plan;
     constexpr int kFonts = 4;
     for (int f = 0; f < kFonts; ++f)
-        plan.fonts.push_back(FontRepair{100 + f, "ABCDEF+SimSun-" + std::to_string(f), {}, {}, {}, {}, {}, {}});
+        plan.fonts.push_back(FontRepair{100 + f, "ABCDEF+SimSun-" + std::to_string(f), {}, {}, {}, {}, {}, {}, {}});
     for (int g = 0; g < glyphs; ++g)
         for (int k = 0; k <= g % 3; ++k) {
             const int n = static_cast<int>(plan.findings.size());

@@ -76,6 +76,8 @@ QString printed_text(const MisreadCode &code)
         return QStringLiteral("«%1» (programa de la fuente)").arg(visible_text(code.printed));
     case PrintedSource::recognised:
         return QStringLiteral("«%1» (reconocido)").arg(visible_text(code.printed));
+    case PrintedSource::blank:
+        return QStringLiteral("un espacio (no imprime nada)");
     case PrintedSource::none:
         break;
     }

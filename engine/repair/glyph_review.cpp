@@ -192,18 +192,15 @@ void apply_glyph_edits(RepairPlan &plan, const std::vector<GlyphEdit> &edits)
         FontRepair &fr = plan.fonts[static_cast<std::size_t>(c.font)];
         const GlyphEdit &e = *c.edit;
         touched.insert(c.font);
-        // A lying code: a text corrects what the verification read, none
-        // (or the text layer's own) keeps the text layer's reading.
+        // A guessed code that also lies takes a person's text as any guessed
+        // code does, below.
         if (c.verified && !c.guessed) {
-            if (e.text.empty() || e.text == fr.misread.at(e.code)) {
-                fr.verified.erase(e.code);
-                fr.beyond.erase(e.code);
-                fr.misread.erase(e.code);
-                fr.typed.erase(e.code);
-            } else {
-                fr.beyond[e.code] = e.text;
+            // An empty text takes the verification's word back: the code
+            // reads as the text layer had it.
+            fr.typed.erase(e.code);
+            fr.beyond[e.code] = e.text.empty() ? fr.misread.at(e.code) : e.text;
+            if (!e.text.empty())
                 fr.typed.insert(e.code);
-            }
             continue;
         }
         if (c.guessed) {

@@ -45,7 +45,7 @@ int run(int argc, char **argv)
         std::filesystem::create_directories(dir);
         std::vector<TruthDocument> all = command == "write" ? truth_set() : lying_truth_set();
         if (command == "write-lying")
-            for (TruthDocument &d : lying_truth_set({.honest = true}))
+            for (TruthDocument &d : lying_truth_set({.misread = {}, .honest = true}))
                 all.push_back(std::move(d));
         for (const TruthDocument &d : all) {
             write_file((dir / (d.name + ".pdf")).string(), d.bytes);
@@ -57,7 +57,7 @@ int run(int argc, char **argv)
         // A document's own file name names it too.
         const std::string name = std::filesystem::path(argv[2]).stem().string();
         for (const bool honest : {false, true})
-            for (const TruthDocument &d : lying_truth_set({.honest = honest}))
+            for (const TruthDocument &d : lying_truth_set({.misread = {}, .honest = honest}))
                 if (d.name == name) {
                     print(name, count_against_truth(argv[3], d));
                     return 0;

@@ -306,7 +306,7 @@ void GlyphTest::typed_and_cleared_texts_reach_the_plan()
 void GlyphTest::order_and_filters()
 {
     RepairPlan plan;
-    plan.fonts.push_back(FontRepair{7, "F", {}, {}, {}, {}, {}, {}});
+    plan.fonts.push_back(FontRepair{7, "F", {}, {}, {}, {}, {}, {}, {}});
     const auto add = [&](unsigned code, int count, GlyphUse use, RepairSource source, std::u32string text) {
         for (int i = 0; i < count; ++i) {
             PlannedFinding p;

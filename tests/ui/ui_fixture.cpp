@@ -125,9 +125,14 @@ void settle()
 {
     // Every scan is followed by the plan and the verification of its fonts,
     // which read glyphs with Tesseract: slow on a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(App::workers_running(), 0, 60000);
-    // The last worker posted before it counted itself out.
-    QCoreApplication::processEvents();
+    // The last worker posted before it counted itself out, and what it
+    // posted may start the next worker: settled is none running after that.
+    for (int round = 0; round < 8; ++round) {
+        QTRY_COMPARE_WITH_TIMEOUT(App::workers_running(), 0, 60000);
+        QCoreApplication::processEvents();
+        if (App::workers_running() == 0)
+            return;
+    }
 }
 
 namespace {

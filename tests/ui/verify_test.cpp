@@ -91,7 +91,7 @@ void VerifyTest::review_corrects_and_vetoes()
     QCOMPARE(m.rowCount(), m.misread());
     int h = -1, e = -1;
     for (int r = 0; r < m.rowCount(); ++r) {
-        const QModelIndex reads = m.index(r, GlyphModel::kReads), text = m.index(r, GlyphModel::kText);
+        const QModelIndex reads = m.index(r, GlyphModel::kReads);
         if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«i»"))
             h = r;
         if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«f»"))

@@ -71,7 +71,7 @@ void expect_named(const Verification &v, const TruthDocument &d)
 TEST(VerifyTruth, NoFontOfAnHonestTwinIsCalledLying)
 {
     testing::TempDir dir;
-    for (const TruthDocument &d : testing::lying_truth_set({.honest = true})) {
+    for (const TruthDocument &d : testing::lying_truth_set({.misread = {}, .honest = true})) {
         SCOPED_TRACE(d.name);
         const std::string path = dir.file(d.name + ".pdf");
         testing::write_file(path, d.bytes);
