@@ -128,6 +128,12 @@ void check_limits(fz_context *ctx)
     check_limits_of(budget_of(ctx));
 }
 
+const char *document_lang(fz_context *ctx, pdf_document *doc)
+{
+    pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
+    return pdf_is_string(ctx, lang) ? pdf_to_text_string(ctx, lang) : "";
+}
+
 void throw_caught(fz_context *ctx)
 {
     // A crossed limit shows as a failed allocation; say which limit it was.

@@ -149,6 +149,10 @@ inline Page load_page(fz_context *ctx, pdf_document *doc, int index)
     return own<Page>(ctx, pdf_load_page, doc, index);
 }
 
+// The document's /Lang, or "" without one; MuPDF keeps the text with the
+// object, so the caller copies it out of the call.
+const char *document_lang(fz_context *ctx, pdf_document *doc);
+
 // The page's structured text at character level, whitespace preserved and
 // every other option off.
 StextPage extract_text(fz_context *ctx, pdf_page *page);

@@ -96,12 +96,6 @@ GlyphUse use_of(const FontFacts &facts, const std::vector<const PlanGlyph *> &oc
     return gap_wide && between > 0 ? GlyphUse::space : GlyphUse::nothing;
 }
 
-std::string document_lang(fz_context *ctx, pdf_document *doc)
-{
-    pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
-    return pdf_is_string(ctx, lang) ? pdf_to_text_string(ctx, lang) : "";
-}
-
 // The glyphs whose readable text MuPDF guessed neither check nor anchor a
 // line's reading; those of the fonts to recognise are read beside the
 // others, to anchor their neighbours once they read clearly.
@@ -202,7 +196,7 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
 {
     const mu::Context ctx(reading);
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
-    const std::string lang = mu::call(ctx, document_lang, doc.get());
+    const std::string lang = mu::call(ctx, mu::document_lang, doc.get());
 
     std::map<int, std::vector<std::size_t>> by_page;
     for (std::size_t i = 0; i < findings.size(); ++i)

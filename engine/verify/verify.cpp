@@ -95,12 +95,6 @@ bool any_garbage(const std::u32string &t)
     return std::any_of(t.begin(), t.end(), [](char32_t ch) { return is_garbage_char(ch); });
 }
 
-std::string document_lang(fz_context *ctx, pdf_document *doc)
-{
-    pdf_obj *lang = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Lang");
-    return pdf_is_string(ctx, lang) ? pdf_to_text_string(ctx, lang) : "";
-}
-
 // Up to n of pages, spread over them, none of those in skip.
 std::vector<int> spread(const std::vector<int> &pages, int n, const std::set<int> &skip)
 {
@@ -314,7 +308,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
 {
     const mu::Context ctx(options.limits);
     const mu::Document doc = mu::open_pdf(ctx, path.c_str());
-    const std::string lang = mu::call(ctx, document_lang, doc.get());
+    const std::string lang = mu::call(ctx, mu::document_lang, doc.get());
     auto progress = [&](VerifyProgress::Stage s, double f) {
         if (options.progress)
             options.progress({s, f});
