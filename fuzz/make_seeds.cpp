@@ -82,10 +82,13 @@ int main(int argc, char **argv)
     type3.readable = U"n";
     testing::write_file(at("type3.pdf"), testing::make_font_fixture(type3).bytes);
 
-    // One object numbered far beyond the others, which the clean's save once
-    // took minutes over (found by the clean target).
+    // One object numbered far beyond the others: the clean target found the
+    // save taking minutes over 655362 (Hostile.FoundByFuzzing keeps that).
+    // Here just past the clean's limit for merging duplicates, since each
+    // opening sets up an entry for every number, which at 655362 halved the
+    // rate of every target.
     testing::write_file(at("far-number.pdf"), "1 0 obj<</Pages 2 0 R>>2 0 obj<</Kids[3 0 R]/Count 1>>"
-                                              "3 0 obj<</Type/Page>>655362 0 obj 0 endobj<</Root 1 0 R>>");
+                                              "3 0 obj<</Type/Page>>16390 0 obj 0 endobj<</Root 1 0 R>>");
 
     PdfWriter empty;
     empty.save(at("no-pages.pdf"));
