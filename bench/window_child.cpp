@@ -66,6 +66,9 @@ int main(int argc, char *argv[])
     // Installed last, it sees the paint first: what the window leaves for
     // after its first paint is not counted.
     app.installEventFilter(&filter);
+#ifdef ORVESSA_APP_WINDOW
+    orvessa::wait_for_fonts();
+#endif
     window.show();
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
 
     // The window starts in the "System" appearance with the blue accent.
     orvessa::App window;
+    orvessa::wait_for_fonts();
     window.show();
     // "orvessa informe.pdf", or a file manager's "Abrir con": scanned at once.
     if (const std::optional<QString> file = orvessa::file_argument(QApplication::arguments()))

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QThreadPool>
@@ -59,6 +60,12 @@ void read_fonts_early()
         fontconfig_read() = std::async(std::launch::async, [] { FcInit(); }).share();
 }
 
+void wait_for_fonts()
+{
+    if (fontconfig_read().valid())
+        fontconfig_read().wait();
+}
+
 void start_up(QApplication &app)
 {
     // Then Qt lists the fonts from it, on a worker while the window is made.
@@ -69,6 +76,9 @@ void start_up(QApplication &app)
             read.wait();
         QFontDatabase::families();
     });
+    // The first image, the menu's chevron, has Qt look up its image plugins,
+    // reading each one's metadata: done meanwhile too.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 
     QApplication::setApplicationName(QStringLiteral("Orvessa"));
     // The AppStream id, which names the installed desktop entry too.
