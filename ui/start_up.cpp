@@ -15,12 +15,17 @@
 #include <QUrl>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <future>
 
 namespace orvessa {
 
 namespace {
+
+// glibc's pad of a heap, and the one while the window starts.
+constexpr int kDefaultTopPad = 128 * 1024;
+constexpr int kStartTopPad = 1 << 20;
 
 // Runs what the first paint does not need once the event loop is back from
 // the first paint pass of any window.
@@ -36,6 +41,7 @@ public:
                 // Decoding it and finding Qt's image plugins took a tenth of
                 // the time to the first paint.
                 QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvessa/orvessa.png")));
+                mallopt(M_TOP_PAD, kDefaultTopPad);
                 deleteLater();
             });
         }
@@ -53,6 +59,13 @@ std::shared_future<void> &fontconfig_read()
 
 void read_fonts_early()
 {
+    // Start-up allocates on three threads at once, and each growth of a
+    // thread's heap is an mprotect that holds the process's memory map while
+    // the other threads wait to fault in pages of Qt: 200 of them before the
+    // first paint. Each thread's first heap made 1 MiB larger needs none (it
+    // is resident only as far as it is used); the default pad is back once
+    // the window has painted.
+    mallopt(M_TOP_PAD, kStartTopPad);
     // fontconfig's own start, its configuration files parsed and its caches
     // opened, is most of what the first use of a font costs: a third of
     // the time to the first paint. It needs no Qt and runs while Qt starts.
