@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
@@ -89,9 +90,15 @@ void start_up(QApplication &app)
             read.wait();
         QFontDatabase::families();
     });
-    // The first image, the menu's chevron, has Qt look up its image plugins,
-    // reading each one's metadata: done meanwhile too.
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+    // Meanwhile too: the connection to the session bus, where the window
+    // asks the desktop's portal for its scheme (Qt's thread for the bus and
+    // a handshake, a twentieth of the time to the first paint), and Qt's
+    // image plugins, each one's metadata read for the first image, the
+    // menu's chevron.
+    QThreadPool::globalInstance()->start([] {
+        QDBusConnection::sessionBus();
+        QImageReader::supportedImageFormats();
+    });
 
     QApplication::setApplicationName(QStringLiteral("Orvessa"));
     // The AppStream id, which names the installed desktop entry too.

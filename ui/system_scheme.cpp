@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QTimer>
 
 namespace orvessa {
 
@@ -50,24 +49,12 @@ bool palette_is_dark()
 
 } // namespace
 
-SystemScheme::SystemScheme(QObject *parent)
-    : QObject(parent), bus_(QString()), palette_dark_(palette_is_dark()), session_after_paint_(true)
-{
-    // The session bus once a window has painted: connecting to it, a thread
-    // of Qt's own and a handshake, took a twentieth of the time to the first
-    // paint, and the portal's answer came after that paint all the same.
-    qApp->installEventFilter(this);
-}
+SystemScheme::SystemScheme(QObject *parent) : SystemScheme(QDBusConnection::sessionBus(), parent) {}
 
 SystemScheme::SystemScheme(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), bus_(bus), palette_dark_(palette_is_dark())
 {
     qApp->installEventFilter(this);
-    listen();
-}
-
-void SystemScheme::listen()
-{
     if (!bus_.isConnected())
         return;
     bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
@@ -127,13 +114,6 @@ void SystemScheme::set_portal_value(std::optional<uint> value)
 
 bool SystemScheme::eventFilter(QObject *watched, QEvent *event)
 {
-    if (session_after_paint_ && event->type() == QEvent::Paint) {
-        session_after_paint_ = false;
-        QTimer::singleShot(0, this, [this] {
-            bus_ = QDBusConnection::sessionBus();
-            listen();
-        });
-    }
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
         const bool was_dark = dark();
         palette_dark_ = palette_is_dark();

@@ -32,7 +32,6 @@ private slots:
     void on_setting_changed(const QString &ns, const QString &key, const QDBusVariant &value);
 
 private:
-    void listen();
     void ask(const QString &method);
     void on_reply(QDBusPendingCallWatcher *watcher, const QString &method);
     void set_portal_value(std::optional<uint> value);
@@ -42,7 +41,6 @@ private:
     std::optional<uint> portal_;
     bool heard_change_ = false;
     bool palette_dark_ = false;
-    bool session_after_paint_ = false;
 };
 
 } // namespace orvessa

@@ -126,7 +126,7 @@ private Q_SLOTS:
     void system_scheme_data();
     void system_scheme();
     void follows_desktop_live();
-    void desktop_scheme_after_first_paint();
+    void desktop_scheme_on_session_bus();
     void palette_fallback();
     void windows_share_the_screen_data();
     void windows_share_the_screen();
@@ -396,18 +396,17 @@ void WindowTest::follows_desktop_live()
     QTRY_VERIFY(!app.dark_mode());
 }
 
-void WindowTest::desktop_scheme_after_first_paint()
+void WindowTest::desktop_scheme_on_session_bus()
 {
     if (bus_address_.isEmpty())
         QSKIP("no dbus-daemon to run a private bus");
     const PortalOnBus portal(bus_address_, QStringLiteral("session portal"), 1);
     QVERIFY(portal.registered());
 
-    // The scheme of a window made as the program makes it: no bus until the
-    // window has painted, then the desktop's portal, and dark.
+    // The scheme of a window made as the program makes it, on the session
+    // bus that start-up connected to on a worker.
+    start_up(*qApp);
     App app;
-    QTest::qWait(100);
-    QVERIFY(!app.dark_mode());
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     QTRY_VERIFY(app.dark_mode());
