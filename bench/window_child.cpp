@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     FirstPaint filter;
 #ifdef ORVESSA_APP_WINDOW
     orvessa::start_up(app);
-    orvessa::App window;
+    orvessa::App window(nullptr, orvessa::App::Hidden::after_first_paint);
 #else
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));

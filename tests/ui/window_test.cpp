@@ -116,6 +116,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void widgets_named();
+    void hidden_parts_after_first_paint();
     void only_table_grows();
     void set_status_hides_open();
     void actions_share_the_row_data();
@@ -175,6 +176,47 @@ void WindowTest::widgets_named()
     };
     for (const auto &[name, widget] : members)
         QVERIFY2(widget && app.findChild<QWidget *>(QLatin1String(name)) == widget, name);
+}
+
+void WindowTest::hidden_parts_after_first_paint()
+{
+    // As the program makes the window: what only a document shows comes
+    // once the window has painted.
+    const auto tab_chain = [](QWidget *window) {
+        QStringList names;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName();
+        return names;
+    };
+    App whole;
+    App later(nullptr, App::Hidden::after_first_paint);
+    QVERIFY(!later.info_bar && !later.stats_frame && !later.table);
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QTRY_VERIFY(later.table);
+    QVERIFY(later.stats_frame->isHidden() && later.table->isHidden());
+    // Tab goes from the top down.
+    const QStringList top_down = {QStringLiteral("appearance_menu"), QStringLiteral("pick_btn"),
+                                  QStringLiteral("review_btn"),      QStringLiteral("table_scroll"),
+                                  QStringLiteral("repair_btn"),      QStringLiteral("clean_btn"),
+                                  QStringLiteral("open_btn")};
+    QCOMPARE(tab_chain(&whole), top_down);
+    QCOMPARE(tab_chain(&later), top_down);
+    // A document then looks in it as in the window built whole.
+    const testing::TempDir dir;
+    whole.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&whole));
+    for (App *app : {&whole, &later}) {
+        enter(*app, State::Findings, dir);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    QCOMPARE(later.grab().toImage(), whole.grab().toImage());
+
+    // A file opened before that paint builds them at once.
+    App opened(nullptr, App::Hidden::after_first_paint);
+    opened.open_file(QStringLiteral("/no/such/file.pdf"));
+    QVERIFY(opened.info_bar && !opened.info_bar->isHidden());
 }
 
 void WindowTest::only_table_grows()
