@@ -152,6 +152,20 @@ void Tally::add(const std::u32string &text, float confidence)
     weight_ += w;
 }
 
+void Tally::remove(const std::u32string &text, float confidence)
+{
+    const auto it = counts_.find(text);
+    if (it == counts_.end())
+        return;
+    const double w = std::clamp(static_cast<double>(confidence), 1.0, 100.0) / 100;
+    --votes_;
+    weight_ -= w;
+    if (--it->second.first == 0)
+        counts_.erase(it);
+    else
+        it->second.second -= w;
+}
+
 std::optional<Verdict> Tally::decide(int min_votes, double min_agreement, double min_mean) const
 {
     // Variants together: each text's group, and its most read member.

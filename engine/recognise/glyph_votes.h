@@ -87,6 +87,8 @@ inline constexpr double kMinSureWeight = 1.5;
 class Tally {
 public:
     void add(const std::u32string &text, float confidence);
+    // Takes back a vote that add counted.
+    void remove(const std::u32string &text, float confidence);
     int votes() const { return votes_; }
     // The leading text has at least min_votes, at least min_agreement of
     // the weight of all votes, and its votes weigh min_mean on average, or

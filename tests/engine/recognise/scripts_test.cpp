@@ -102,6 +102,37 @@ TEST(LetterShapes, ASignFitsItsInk)
 
 // Advances in ems: the en and em dashes of News Gothic, Georgia and PT Sans
 // Bold, whose en dashes Tesseract read as em dashes.
+TEST(LetterShapes, ASignIsToldByItsPlaceOnTheLine)
+{
+    // Liberation Serif's "=" (its axis), then Times': the minus and the
+    // en dash of each, and a monospace face whose hyphen advances as its
+    // "=" does.
+    const MathAxis liberation{0.332, 0.564, 0.465}, times{0.253, 0.564, 0.504}, mono{0.33, 0.6, 0.5};
+    struct Case {
+        Box ink;
+        double width_em;
+        std::u32string text;
+        std::optional<MathAxis> axis;
+        std::u32string sign;
+    };
+    const Case cases[] = {
+        {{0.05, 0.307, 0.515, 0.357}, 0.564, U"\u2014", liberation, U"\u2212"},
+        {{0.05, 0.307, 0.515, 0.357}, 0.564, U"-", std::nullopt, U"-"},
+        {{-0.007, 0.198, 0.507, 0.268}, 0.5, U"\u2014", liberation, U"\u2014"},
+        {{0.03, 0.22, 0.534, 0.286}, 0.564, U"-", times, U"\u2212"},
+        {{0.0, 0.201, 0.5, 0.25}, 0.5, U"\u2013", times, U"\u2013"},
+        {{0.15, 0.3, 0.45, 0.36}, 0.6, U"-", mono, U"-"},
+        {{0.079, 0.129, 0.486, 0.536}, 0.564, U"x", liberation, U"\u00D7"},
+        {{0.01, 0, 0.49, 0.46}, 0.5, U"x", liberation, U"x"},
+        {{0.021, 0.255, 0.281, 0.659}, 0.3, U"3", std::nullopt, U"\u00B3"},
+        {{0.021, 0.255, 0.281, 0.659}, 0.3, U"5", std::nullopt, U"\u2075"},
+        {{0.048, -0.01, 0.461, 0.662}, 0.5, U"3", liberation, U"3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign_by_place(c.ink, c.width_em, c.text, c.axis), c.sign)
+            << static_cast<unsigned>(c.text[0]) << " at " << c.ink.y0;
+}
+
 TEST(LetterShapes, ADashFitsItsAdvance)
 {
     struct Case {
