@@ -676,6 +676,11 @@ void Schedule::report(const Job &job, const LineReading &reading)
             }))
             glyphs_[static_cast<std::size_t>(g)].failed += n;
     const bool two_alphabets = model >= 0 && job.model.find('+') != std::string::npos;
+    for (const auto &[g, bar] : reading.bars)
+        if (ours(g)) {
+            ++glyphs_[static_cast<std::size_t>(g)].drawn;
+            glyphs_[static_cast<std::size_t>(g)].barred += bar;
+        }
     std::map<int, std::size_t> word_votes;  // by word of the line, into two_alphabet_words_
     for (const GlyphRead &r : reading.reads) {
         if (!ours(r.glyph) || !may_vote(r, reading.reads, two_alphabets))
@@ -805,6 +810,11 @@ void Schedule::widen_punctuation(const Glyph &g, std::u32string &text, const std
         text[0] = c + kFullWidthOffset;
 }
 
+GlyphShape Schedule::shape_of(const Glyph &g)
+{
+    return GlyphShape{g.ink_em.value_or(Box{}), g.width_em, g.drawn > 0 && g.barred == g.drawn};
+}
+
 std::vector<Tally> Schedule::credited_context() const
 {
     std::vector<Tally> out;
@@ -862,8 +872,8 @@ std::vector<std::optional<Recognition>> Schedule::compose_results() const
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph &g = glyphs_[i];
         if (const auto v = credited[i].decide(kMinVotes, kMinAgreement, min_mean(g)))
-            out[i] = Recognition{g.ink_em ? sign_by_place(*g.ink_em, g.width_em, v->text, axis_of(g)) : v->text,
-                                 v->votes, v->agreeing, false};
+            out[i] = Recognition{g.ink_em ? sign_by_place(shape_of(g), v->text, axis_of(g)) : v->text, v->votes,
+                                 v->agreeing, false};
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement, min_mean(g)))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};

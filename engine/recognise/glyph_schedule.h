@@ -116,6 +116,7 @@ private:
         bool in_word = false;                // read beside another letter of its word
         Tally second;                        // by the second model (glyph_second_model.cpp)
         int second_model = -1;               // that reads it, or none
+        int drawn = 0, barred = 0;           // drawn with ink in lines read, ending in a bar below
     };
     struct Line {
         GlyphLine line;
@@ -184,6 +185,7 @@ private:
     // Or as a sign that its place on the line says (sign_by_place).
     std::optional<Verdict> second_text(const Glyph &g, const std::optional<MathAxis> &axis) const;
     std::vector<std::optional<Recognition>> compose_results() const;
+    static GlyphShape shape_of(const Glyph &g);
     // Reads the deferred words whose glyphs but one are now known, until
     // no more are; forced: every one, with what is known.
     void resolve_deferred(bool forced);

@@ -128,7 +128,7 @@ std::optional<Verdict> Schedule::second_text(const Glyph &g, const std::optional
     if (!v || v->agreeing < v->votes || v->text.size() != 1)
         return std::nullopt;
     if (g.ink_em) {
-        if (std::u32string sign = sign_by_place(*g.ink_em, g.width_em, v->text, axis); sign != v->text) {
+        if (std::u32string sign = sign_by_place(shape_of(g), v->text, axis); sign != v->text) {
             v->text = std::move(sign);
             return v;
         }

@@ -107,6 +107,8 @@ LineReading match_symbols(const GlyphLine &line, const LineImage &image, const s
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         const LineChar &c = line.chars[i];
         with_ink += inked[i];
+        if (c.glyph >= 0 && inked[i])
+            out.bars.emplace_back(c.glyph, image.bar_below(c.box));
         if (c.glyph >= 0 && !in_word[i] && inked[i])
             out.reads.push_back(GlyphRead{c.glyph, {}, 0, 0, -1});  // ink that Tesseract did not read
     }

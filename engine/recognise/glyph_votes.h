@@ -42,6 +42,9 @@ struct LineReading {
     int checked = 0;        // readable chars compared with their reading
     int agreeing = 0;       // of those, read as themselves
     std::string detected_script;  // as ocr::ScriptDetector names it, when asked
+    // Of each glyph drawn here with ink, whether it ends below in a bar
+    // (LineImage::bar_below).
+    std::vector<std::pair<int, bool>> bars;
 };
 
 // Matches symbols (pixels of image) to the line's chars, anchored by the

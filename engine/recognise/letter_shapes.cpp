@@ -98,9 +98,10 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
     return may_descend || ink_em.y0 >= -kBaselineSlack;
 }
 
-std::u32string sign_by_place(const Box &ink_em, double width_em, const std::u32string &text,
-                             const std::optional<MathAxis> &axis)
+std::u32string sign_by_place(const GlyphShape &shape, const std::u32string &text, const std::optional<MathAxis> &axis)
 {
+    const Box &ink_em = shape.ink_em;
+    const double width_em = shape.width_em;
     // Measured in Liberation and Times: a minus lies on the axis of "=" to
     // a thousandth of an em, a hyphen and an en dash 0.03 lower.
     constexpr double kOnAxis = 0.012, kSameAdvance = 0.01;
@@ -118,6 +119,8 @@ std::u32string sign_by_place(const Box &ink_em, double width_em, const std::u32s
         return U"\u2212";
     if (operator_place && c == 'x')
         return U"\u00D7";
+    if (shape.bar_below && (c == '<' || c == '>' || c == '+'))
+        return std::u32string(1, c == '<' ? 0x2264 : c == '>' ? 0x2265 : 0xB1);
     if (c >= '0' && c <= '9' && ink_em.y0 >= kRaised && ink_em.y1 - ink_em.y0 <= kSuperscriptHighest) {
         constexpr char32_t latin1[] = {0xB9, 0xB2, 0xB3};
         return std::u32string(1, c >= '1' && c <= '3' ? latin1[c - '1'] : static_cast<char32_t>(0x2070 + (c - '0')));

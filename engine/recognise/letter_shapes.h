@@ -46,9 +46,14 @@ struct MathAxis {
 // does, as wide as its bars, is a minus (an en dash lies lower and
 // advances as the digits do, a monospace face's hyphen is narrower),
 // an "x" there is "×", and a digit whose ink starts a fifth of an em
-// above the baseline, smaller than a figure, a superscript.
-std::u32string sign_by_place(const Box &ink_em, double width_em, const std::u32string &text,
-                             const std::optional<MathAxis> &axis);
+// above the baseline, smaller than a figure, a superscript. "<", ">" and
+// "+" with a bar of their own below them are "≤", "≥" and "±".
+struct GlyphShape {
+    Box ink_em;               // as for ink_fits_text
+    double width_em = 0;      // its advance
+    bool bar_below = false;   // in every drawing (LineImage::bar_below)
+};
+std::u32string sign_by_place(const GlyphShape &shape, const std::u32string &text, const std::optional<MathAxis> &axis);
 
 // Tesseract tells a dash from a letter but not one dash from another; the
 // advance does. An em dash advances most of an em (0.82 to 1 in the faces
