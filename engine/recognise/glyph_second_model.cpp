@@ -19,6 +19,18 @@ constexpr int kSecondLines = 2;
 // nothing.
 constexpr std::u32string_view kLatinLike = U"ΑΒΕΖΗΙΚΜΝΟΡΤΥΧοικνρυχ";
 
+// Whether the Latin model read the glyph only as letters, or as the signs
+// it reads Greek letters and the minus as (¢ for ζ, a dash): a glyph it read
+// as a digit or another sign is none of those.
+bool looks_greek(const Tally &latin)
+{
+    return std::all_of(latin.counts().begin(), latin.counts().end(), [](const auto &c) {
+        return std::all_of(c.first.begin(), c.first.end(), [](char32_t l) {
+            return is_script_letter(l) || l == U'¢' || l == '-' || l == 0x2013 || l == 0x2014;
+        });
+    });
+}
+
 } // namespace
 
 bool Schedule::plan_second()
@@ -41,7 +53,7 @@ bool Schedule::plan_second()
             continue;
         if (now[i])
             continue;
-        if (model == latin && greek >= 0 && !g.in_word)
+        if (model == latin && greek >= 0 && !g.in_word && looks_greek(g.context))
             g.second_model = greek;
         else if (models_.candidates[static_cast<std::size_t>(model)].find('+') != std::string::npos)
             g.second_model = latin;
