@@ -148,7 +148,7 @@ bool fits_advance(const fz_rect &ink, const fz_rect &advance, float em, float sh
 }
 
 GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of,
-                    const PenSet &guessed, Inks &inks)
+                    const PenSet &guessed, Inks &inks, const std::vector<PageOccurrence> &dropped)
 {
     GlyphLine out;
     out.page = page;
@@ -206,6 +206,14 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             lc.c = 0xFFFD;
             lc.flagged = true;
             lc.mark = true;
+            const Box drawn = rounded_box(ink);
+            if (const auto d = std::find_if(dropped.begin(), dropped.end(),
+                                            [&](const PageOccurrence &o) { return overlap_ratio(o.box, drawn) > 0.5; });
+                d != dropped.end()) {
+                lc.glyph = d->glyph;
+                if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
+                    out.glyphs.push_back(lc.glyph);
+            }
             const auto i = static_cast<std::ptrdiff_t>(at);
             pens.insert(pens.begin() + i, x);
             raw_inks.insert(raw_inks.begin() + i, lc.box);
@@ -295,6 +303,7 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
     }
 
     std::map<const fz_stext_char *, int> glyph_of;
+    std::vector<PageOccurrence> dropped;
     std::vector<const fz_stext_line *> lines;
     for (const PageOccurrence &o : occurrences) {
         const CharRef *hit = nullptr;
@@ -308,7 +317,12 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
                     hit = &r;
                 }
         }
-        if (!hit || !glyph_of.try_emplace(hit->ch, o.glyph).second)
+        if (!hit) {
+            // A glyph the extraction dropped, found by its ink.
+            dropped.push_back(o);
+            continue;
+        }
+        if (!glyph_of.try_emplace(hit->ch, o.glyph).second)
             continue;
         if (std::find(lines.begin(), lines.end(), hit->line) == lines.end())
             lines.push_back(hit->line);
@@ -317,7 +331,7 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
     std::vector<GlyphLine> out;
     out.reserve(lines.size());
     for (const fz_stext_line *l : lines)
-        out.push_back(make_line(index, *l, glyph_of, guessed, inks));
+        out.push_back(make_line(index, *l, glyph_of, guessed, inks, dropped));
     return out;
 }
 
