@@ -178,6 +178,7 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             (fits_advance(*ink, lc.box, c->size) ? ink_heights : other_heights).push_back(ink->y1 - ink->y0);
         }
         raw_inks.push_back(ink);
+        lc.blank = ink && ink->x1 <= ink->x0;
         lc.c = static_cast<char32_t>(c->c);
         lc.flagged = is_garbage_char(lc.c) || (!guessed.empty() && guessed.contains(c->origin));
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
@@ -199,7 +200,8 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
     if (first_pen)
         for (const auto &[x, ink] : inks.take_untaken(*first_pen, last_end)) {
             std::size_t at = 0;
-            while (at < pens.size() && pens[at] < x - kPlaceTolerance)
+            // After the marks already placed at that pen: they were drawn first.
+            while (at < pens.size() && (pens[at] < x - kPlaceTolerance || out.chars[at].mark))
                 ++at;
             LineChar lc;
             lc.box = fz_transform_rect(ink, out.frame);
