@@ -96,19 +96,26 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         const auto ch = static_cast<char32_t>(c.cp);
         if (out.readable.size() < kReadableChars && !is_garbage_char(ch))
             out.readable.push_back(ch);
+        // Of the glyphs at its pen, one not taken yet, of its own value
+        // first; else the last one taken, a glyph that reads as several
+        // chars. A letter of no advance and the blank that carries it share
+        // a pen: taking the last one there would read both as one glyph.
         std::ptrdiff_t found = -1;
-        for (long dx = -1; dx <= 1 && found < 0; ++dx)
-            for (long dy = -1; dy <= 1 && found < 0; ++dy) {
+        int best = 0;
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy) {
                 const auto it = by_cell.find({cell(c.origin.x) + dx, cell(c.origin.y) + dy});
                 if (it == by_cell.end())
                     continue;
                 for (const std::size_t i : it->second) {
                     const DrawOp &op = r.draw.ops[i];
-                    if (std::fabs(op.m[4] - c.origin.x) <= kPlaceTolerance &&
-                        std::fabs(op.m[5] - c.origin.y) <= kPlaceTolerance &&
-                        (!taken[i] || static_cast<std::ptrdiff_t>(i) == last_op)) {
+                    if (std::fabs(op.m[4] - c.origin.x) > kPlaceTolerance ||
+                        std::fabs(op.m[5] - c.origin.y) > kPlaceTolerance)
+                        continue;
+                    const int score = !taken[i] ? 2 + (op.ucs == c.cp) : static_cast<std::ptrdiff_t>(i) == last_op;
+                    if (score > best) {
+                        best = score;
                         found = static_cast<std::ptrdiff_t>(i);
-                        break;
                     }
                 }
             }
@@ -144,6 +151,9 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         const bool new_line = !out.glyphs.empty() && (std::fabs(g.pen.y - out.glyphs.back().pen.y) > 1 ||
                                                       g.pen.x < out.glyphs.back().pen.x);
         g.word_start = gap || new_line || font.num != last_font;
+        g.shares_pen = !out.glyphs.empty() && font.num == last_font &&
+                       std::fabs(g.pen.x - out.glyphs.back().pen.x) <= kPlaceTolerance &&
+                       std::fabs(g.pen.y - out.glyphs.back().pen.y) <= kPlaceTolerance;
         out.glyphs.push_back(std::move(g));
         last_op = found;
         last_font = font.num;
