@@ -846,7 +846,7 @@ bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, d
     const std::string &name = models_.candidates[static_cast<std::size_t>(model)];
     if (!std::all_of(text.begin(), text.end(), [&](char32_t c) { return script_fits_model(c, name); }))
         return false;
-    if ((g.ink_em && !ink_fits_text(*g.ink_em, text)) || !advance_fits_text(g.width_em, text))
+    if (!shape_fits_text(g.ink_em, g.width_em, text))
         return false;
     if (!reads_wide_script(name) || g.width_em <= 0)
         return true;

@@ -148,7 +148,7 @@ std::optional<Verdict> Schedule::second_text(const Glyph &g, const std::optional
     if (models_.candidates[static_cast<std::size_t>(g.second_model)] == "Latin") {
         const char32_t c = v->text[0];
         const bool latin = script_of(c) == Script::latin || script_of(c) == Script::common;
-        if (!latin || (g.ink_em && !ink_fits_text(*g.ink_em, v->text)) || !advance_fits_text(g.width_em, v->text))
+        if (!latin || !shape_fits_text(g.ink_em, g.width_em, v->text))
             return std::nullopt;
         return v;
     }
@@ -158,7 +158,7 @@ std::optional<Verdict> Schedule::second_text(const Glyph &g, const std::optional
     const bool plain = (c >= 0x391 && c <= 0x3A9) || (c >= 0x3B1 && c <= 0x3C9);
     if (!plain || kLatinLike.find(c) != std::u32string_view::npos)
         return std::nullopt;
-    if (g.ink_em && !ink_fits_text(*g.ink_em, v->text))
+    if (!shape_fits_text(g.ink_em, g.width_em, v->text))
         return std::nullopt;
     return v;
 }

@@ -138,4 +138,11 @@ bool advance_fits_text(double width_em, const std::u32string &text)
     return (width_em >= kEmDashLeast) == (text[0] == 0x2014);
 }
 
+bool shape_fits_text(const std::optional<Box> &ink_em, double width_em, const std::u32string &text)
+{
+    if (!ink_em && (text == U"-" || text == U"\u2013"))
+        return false;
+    return (!ink_em || ink_fits_text(*ink_em, text)) && advance_fits_text(width_em, text);
+}
+
 } // namespace orvessa

@@ -69,4 +69,9 @@ inline constexpr double kMaxMarkAdvance = 0.05;
 // can show text.
 bool advance_fits_text(double width_em, const std::u32string &text);
 
+// Both of the above, for a glyph whose ink may not be known (a Type 3
+// bitmap has no outline to measure): then only its ink would tell a hyphen
+// from an en dash, so it is given neither.
+bool shape_fits_text(const std::optional<Box> &ink_em, double width_em, const std::u32string &text);
+
 } // namespace orvessa

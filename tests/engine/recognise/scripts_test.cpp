@@ -185,6 +185,15 @@ TEST(LetterShapes, ADashFitsItsAdvance)
         EXPECT_EQ(advance_fits_text(c.width_em, c.text), c.fits) << c.width_em << " " << static_cast<unsigned>(c.text[0]);
 }
 
+TEST(LetterShapes, ADashWhoseInkIsUnknownIsNeitherHyphenNorEnDash)
+{
+    // A Type 3 bitmap's en dash, 0.5 em, was once written as "-".
+    EXPECT_FALSE(shape_fits_text(std::nullopt, 0.5, U"-"));
+    EXPECT_FALSE(shape_fits_text(std::nullopt, 0.5, U"\u2013"));
+    EXPECT_TRUE(shape_fits_text(std::nullopt, 0.5, U"a"));
+    EXPECT_TRUE(shape_fits_text(Box{0.03, 0.22, 0.3, 0.27}, 0.33, U"-"));
+}
+
 glyphs::GlyphRead read(const std::u32string &text, float word_confidence)
 {
     return glyphs::GlyphRead{0, text, word_confidence, word_confidence, 0};
