@@ -77,6 +77,11 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
             WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j, std::min(s.confidence, s.word_confidence),
                        s.word_confidence});
     }
+    // Chars go across by their ink's centre, a mark right after the char
+    // before it: it stands over that one's ink, in reading order after it.
+    std::vector<double> order(line.chars.size());
+    for (std::size_t i = 0; i < line.chars.size(); ++i)
+        order[i] = line.chars[i].mark && i > 0 ? order[i - 1] + 1e-3 : line.chars[i].box.x0 + line.chars[i].box.x1;
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         if (!inked[i])
             continue;
@@ -93,14 +98,14 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
         }
         if (best == words.size())
             continue;
-        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1};
+        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, order[i]};
         if (c.glyph < 0 && !c.flagged)
             wc.known = std::u32string(1, c.c);
         words[best].chars.push_back(std::move(wc));
     }
     for (Word &w : words) {
         std::stable_sort(w.chars.begin(), w.chars.end(),
-                         [](const WordChar &a, const WordChar &b) { return a.x0 + a.x1 < b.x0 + b.x1; });
+                         [](const WordChar &a, const WordChar &b) { return a.order < b.order; });
         if (!one_word)
             std::stable_sort(w.symbols.begin(), w.symbols.end(),
                              [](const WordSymbol &a, const WordSymbol &b) { return a.centre < b.centre; });

@@ -29,6 +29,7 @@ struct WordChar {
     int glyph = -1;         // the glyph to read, or -1
     std::u32string known;   // the text of a readable char
     double x0 = 0, x1 = 0;  // its box across, in the line's frame
+    double order = 0;       // across: where it stands among the word's chars
 };
 
 struct WordSymbol {

@@ -18,6 +18,8 @@ struct LineChar {
     char32_t c = 0;
     int glyph = -1;      // the index of the glyph to read here, or -1
     bool flagged = false;  // corrupt or guessed text: no check of the reading
+    bool mark = false;     // drawn but dropped by the extraction: it follows the char before it
+    bool blank = false;    // its glyph draws nothing, whatever ink of its neighbours its box holds
 };
 
 struct GlyphLine {
