@@ -31,6 +31,10 @@ constexpr double kAbove = 1.0, kBelow = 0.3;
 // A glyph's bound this many times wider than its advance (or than a tenth
 // of an em) is the font's box, not the glyph's ink.
 constexpr float kMaxInkToAdvance = 2.5f;
+// A glyph of less advance than this (in ems), or after which the pen moves
+// back to where it was, whose ink is at most this wide is a mark over its
+// neighbour: a shaped script's vowel sign or a stacked letter.
+constexpr float kNoAdvance = 0.01f, kMaxMarkInk = 1.0f;
 // The ink of a line's glyphs is about this high in ems, at the median; a
 // line whose ink says its em is this many times its size is sized by ink.
 constexpr float kInkEm = 0.6f;
@@ -82,8 +86,13 @@ public:
     // and of two glyphs at one pen each char gets its own (a TeX bitmap
     // font draws each letter with no advance, then a blank with the
     // letter's advance, at the same pen).
-    std::optional<fz_rect> take(fz_point p)
+    // Of several glyphs at p, the first whose advance is the char's: MuPDF's
+    // text leaves out a glyph of no advance that reads as its neighbour
+    // (both U+FFFD at one pen look like a glyph drawn twice for bold), as a
+    // shaped script's mark drawn before the letter at its pen.
+    std::optional<fz_rect> take(fz_point p, float advance)
     {
+        const DrawOp **first = nullptr;
         for (long dx = -1; dx <= 1; ++dx)
             for (long dy = -1; dy <= 1; ++dy) {
                 const auto it = by_cell_.find({cell(p.x) + dx, cell(p.y) + dy});
@@ -91,15 +100,22 @@ public:
                     continue;
                 for (const DrawOp *&op : it->second)
                     if (op && std::fabs(op->m[4] - p.x) <= kPlaceTolerance && std::fabs(op->m[5] - p.y) <= kPlaceTolerance) {
-                        const fz_rect r{op->ink[0], op->ink[1], op->ink[2], op->ink[3]};
-                        op = nullptr;
-                        return r;
+                        if (std::fabs(op->advance - advance) <= kPlaceTolerance)
+                            return take(op);
+                        if (!first)
+                            first = &op;
                     }
             }
-        return std::nullopt;
+        return first ? std::optional(take(*first)) : std::nullopt;
     }
 
 private:
+    static fz_rect take(const DrawOp *&op)
+    {
+        const fz_rect r{op->ink[0], op->ink[1], op->ink[2], op->ink[3]};
+        op = nullptr;
+        return r;
+    }
     static long cell(float v) { return std::lround(v / kPlaceTolerance); }
     std::map<std::pair<long, long>, std::vector<const DrawOp *>> by_cell_;
 };
@@ -131,6 +147,7 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
     struct Placed {
         float base, size;
         fz_rect drawn;
+        float moved;  // how far the pen moves across to the next char, or the box's width
     };
     std::vector<Placed> placed;
     std::vector<float> sizes, ink_heights, other_heights;
@@ -141,7 +158,7 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             continue;
         LineChar lc;
         lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
-        std::optional<fz_rect> ink = inks.take(c->origin);
+        std::optional<fz_rect> ink = inks.take(c->origin, std::hypot(c->quad.ur.x - c->quad.ul.x, c->quad.ur.y - c->quad.ul.y));
         if (ink && ink->x1 > ink->x0) {
             ink = fz_transform_rect(*ink, out.frame);
             (fits_advance(*ink, lc.box, c->size) ? ink_heights : other_heights).push_back(ink->y1 - ink->y0);
@@ -154,7 +171,9 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, lc.box});
+        const fz_point at = fz_transform_point(c->origin, out.frame);
+        const float moved = c->next ? fz_transform_point(c->next->origin, out.frame).x - at.x : lc.box.x1 - lc.box.x0;
+        placed.push_back(Placed{at.y, c->size, lc.box, moved});
         sizes.push_back(c->size);
         out.chars.push_back(lc);
     }
@@ -178,7 +197,11 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
         // letter drawn before a blank that moves the pen.
         if (ink && ink->x1 <= ink->x0 && scale != 1)
             lc.box.x1 = lc.box.x0;  // the blank: it draws nothing
-        if (!ink || ink->x1 <= ink->x0 || !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
+        if (!ink || ink->x1 <= ink->x0)
+            continue;
+        lc.mark = scale == 1 && std::min(placed[i].moved, lc.box.x1 - lc.box.x0) < kNoAdvance * placed[i].size &&
+                  ink->x1 - ink->x0 <= kMaxMarkInk * placed[i].size;
+        if (!lc.mark && !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
             continue;
         placed[i].drawn = fz_union_rect(placed[i].drawn, *ink);
         lc.box.x0 = ink->x0;

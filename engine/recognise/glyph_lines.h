@@ -18,6 +18,9 @@ struct LineChar {
     char32_t c = 0;
     int glyph = -1;      // the index of the glyph to read here, or -1
     bool flagged = false;  // corrupt or guessed text: no check of the reading
+    // Drawn with no advance over another glyph (a vowel sign or mark placed
+    // by the font's layout): its box across is its ink.
+    bool mark = false;
 };
 
 struct GlyphLine {
