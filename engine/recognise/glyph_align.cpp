@@ -119,31 +119,6 @@ void in_drawn_order(std::vector<WordSymbol> &symbols)
     }
 }
 
-// A word's chars left to right by their centres; a mark right after the
-// glyph it stands over.
-void in_drawn_order(std::vector<WordChar> &chars)
-{
-    std::vector<std::pair<double, int>> key(chars.size());
-    for (std::size_t k = 0; k < chars.size(); ++k)
-        key[k] = {chars[k].x0 + chars[k].x1, 0};
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        if (!chars[k].mark)
-            continue;
-        const double centre = (chars[k].x0 + chars[k].x1) / 2;
-        for (std::size_t b = 0; b < chars.size(); ++b)
-            if (!chars[b].mark && chars[b].x0 <= centre && centre <= chars[b].x1)
-                key[k] = {key[b].first, 1};
-    }
-    std::vector<std::size_t> order(chars.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
-    std::vector<WordChar> sorted;
-    for (const std::size_t k : order)
-        sorted.push_back(std::move(chars[k]));
-    chars = std::move(sorted);
-}
-
 } // namespace
 
 bool same_text(const std::u32string &a, const std::u32string &b)
@@ -173,6 +148,11 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
             WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j, std::min(s.confidence, s.word_confidence),
                        s.word_confidence});
     }
+    // Chars go across by their ink's centre, a mark right after the char
+    // before it: it stands over that one's ink, in reading order after it.
+    std::vector<double> order(line.chars.size());
+    for (std::size_t i = 0; i < line.chars.size(); ++i)
+        order[i] = line.chars[i].mark && i > 0 ? order[i - 1] + 1e-3 : line.chars[i].box.x0 + line.chars[i].box.x1;
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         if (!inked[i])
             continue;
@@ -189,17 +169,18 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
         }
         if (best == words.size())
             continue;
-        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, c.mark};
+        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, order[i]};
         if (c.glyph < 0 && !c.flagged)
             wc.known = std::u32string(1, c.c);
         words[best].chars.push_back(std::move(wc));
     }
     for (Word &w : words) {
-        in_drawn_order(w.chars);
+        std::stable_sort(w.chars.begin(), w.chars.end(),
+                         [](const WordChar &a, const WordChar &b) { return a.order < b.order; });
         const bool shaped = std::any_of(w.symbols.begin(), w.symbols.end(), [](const WordSymbol &s) {
             return std::any_of(s.text.begin(), s.text.end(), shaped_script);
         });
-        if (shaped && !one_word)
+        if (shaped)
             in_drawn_order(w.symbols);
         else if (!one_word)
             std::stable_sort(w.symbols.begin(), w.symbols.end(),

@@ -147,6 +147,9 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
 
 bool advance_fits_text(double width_em, const std::u32string &text)
 {
+    const auto thai_mark = [](char32_t c) { return c == 0x0E31 || (c >= 0x0E34 && c <= 0x0E3A) || (c >= 0x0E47 && c <= 0x0E4E); };
+    if (!text.empty() && std::all_of(text.begin(), text.end(), thai_mark))
+        return width_em <= kMaxMarkAdvance;
     if (width_em <= 0 || (text != U"\u2014" && text != U"\u2013"))
         return true;
     return (width_em >= kEmDashLeast) == (text[0] == 0x2014);
