@@ -8,19 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 
 namespace orvessa {
 
 namespace {
 
 constexpr std::size_t kReadableChars = 2000;
-
-struct Loaded {
-    int num;
-    const pdf_font_desc *desc;
-    const FontFacts *facts;
-};
 
 // The program's own outline says it best; MuPDF's bounds of a blank glyph
 // can be the font's.
@@ -70,21 +63,10 @@ std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, 
 PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, int index, const std::vector<int> &wanted)
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
-    std::vector<FontDesc> held;
-    std::unordered_map<const void *, Loaded> by_handle;
-    for (const PageFont &f : page_fonts(ctx, doc, page.get())) {
-        if (f.num <= 0 || !std::binary_search(wanted.begin(), wanted.end(), f.num))
-            continue;
-        try {
-            FontDesc d = load_font(ctx, doc, f);
-            by_handle.emplace(d->font, Loaded{f.num, d.get(), &facts.get(ctx, doc, f, d.get())});
-            held.push_back(std::move(d));
-        } catch (const Cancelled &) {
-            throw;
-        } catch (const Error &) {
-            mu::check_limits(ctx);
-        }
-    }
+    const HeldFonts fonts = hold_page_fonts(ctx, doc, page.get(), facts, [&](const PageFont &f) {
+        return f.num > 0 && std::binary_search(wanted.begin(), wanted.end(), f.num);
+    });
+    const auto &by_handle = fonts.by_handle;
     const PageReading r = read_page(ctx, doc, index, Reading::glyphs);
 
     // The visible glyphs of the wanted fonts, by pen.
@@ -141,7 +123,7 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         }
         taken[static_cast<std::size_t>(found)] = true;
         const DrawOp &op = r.draw.ops[static_cast<std::size_t>(found)];
-        const Loaded &font = by_handle.at(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
+        const LoadedFont &font = by_handle.at(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
         auto [e, fresh] = known.try_emplace({font.num, op.cid});
         if (fresh) {
             const std::vector<unsigned> codes = codes_for_cid(font.desc, *font.facts, static_cast<unsigned>(op.cid));
