@@ -334,15 +334,19 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
                              prev->m[1] == 0 && prev->m[2] == 0;
         if (!dropped || op.font < 0)
             continue;
+        // Type 3 procedures draw where they like (a bitmap letter with no
+        // advance after the blank that carries it): only outlines have marks.
         const auto font = by_handle.find(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
-        if (font == by_handle.end())
+        if (font == by_handle.end() || font->second.facts->kind == FontFacts::Kind::type3)
             continue;
         auto *handle = static_cast<fz_font *>(const_cast<void *>(font->first));
         auto [em, fresh] = units_per_em.try_emplace(handle, 1.0);
         if (fresh)
             em->second = text_units_per_em(ctx, handle);
+        // Over a glyph that prints: a mark over its letter, or over a mark
+        // over it.
         const std::optional<Box> drawn = ink_on_page(ctx, handle, op);
-        if (!drawn)
+        if (!drawn || !ink_on_page(ctx, handle, *prev))
             continue;
         const Box ink = *drawn;
         LostGlyph lost{glyph_of(ctx, r, static_cast<int>(k), font->second, handle, em->second,

@@ -101,7 +101,7 @@ Recipe thai()
 {
     return {"thai",
             "Thai in Garuda (fonts-tlwg-garuda-ttf), its figures in the same font, /Lang th-TH",
-            TruthGoal::nothing_wrong,
+            TruthGoal::reads_right,
             "th-TH",
             {{kTlwg + "Garuda.ttf"}},
             {prose(12, 0,
