@@ -251,8 +251,12 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             lc.box.x1 = lc.box.x0;  // the blank: it draws nothing
         if (!ink || ink->x1 <= ink->x0)
             continue;
-        lc.mark = lc.mark || (scale == 1 && std::min(placed[i].moved, lc.box.x1 - lc.box.x0) < kNoAdvance * placed[i].size &&
-                              ink->x1 - ink->x0 <= kMaxMarkInk * placed[i].size);
+        // Over the glyph before it: a bitmap letter of no advance, followed
+        // by a blank that carries it, stands beside its neighbour.
+        const float centre = (ink->x0 + ink->x1) / 2;
+        lc.mark = lc.mark || (scale == 1 && i > 0 && std::min(placed[i].moved, lc.box.x1 - lc.box.x0) < kNoAdvance * placed[i].size &&
+                              ink->x1 - ink->x0 <= kMaxMarkInk * placed[i].size && out.chars[i - 1].box.x0 <= centre &&
+                              centre <= out.chars[i - 1].box.x1);
         if (!lc.mark && !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
             continue;
         placed[i].drawn = fz_union_rect(placed[i].drawn, *ink);
