@@ -32,6 +32,10 @@ constexpr double kAbove = 1.0, kBelow = 0.3;
 // A glyph's bound this many times wider than its advance (or than a tenth
 // of an em) is the font's box, not the glyph's ink.
 constexpr float kMaxInkToAdvance = 2.5f;
+// A glyph of less advance than this (in ems), or after which the pen moves
+// back to where it was, whose ink is at most this wide is a mark over its
+// neighbour: a shaped script's vowel sign or a stacked letter.
+constexpr float kNoAdvance = 0.01f, kMaxMarkInk = 1.0f;
 // The ink of a line's glyphs is about this high in ems, at the median; a
 // line whose ink says its em is this many times its size is sized by ink.
 constexpr float kInkEm = 0.6f;
@@ -160,6 +164,7 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
     struct Placed {
         float base, size;
         fz_rect drawn;
+        float moved;  // how far the pen moves across to the next char, or the box's width
     };
     std::vector<Placed> placed;
     std::vector<float> sizes, ink_heights, other_heights;
@@ -187,7 +192,9 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, lc.box});
+        const fz_point at = fz_transform_point(c->origin, out.frame);
+        const float moved = c->next ? fz_transform_point(c->next->origin, out.frame).x - at.x : lc.box.x1 - lc.box.x0;
+        placed.push_back(Placed{at.y, c->size, lc.box, moved});
         sizes.push_back(c->size);
         out.chars.push_back(lc);
         pens.push_back(c->origin.x);
@@ -220,7 +227,7 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             const auto i = static_cast<std::ptrdiff_t>(at);
             pens.insert(pens.begin() + i, x);
             raw_inks.insert(raw_inks.begin() + i, lc.box);
-            placed.insert(placed.begin() + i, Placed{placed.front().base, placed.front().size, lc.box});
+            placed.insert(placed.begin() + i, Placed{placed.front().base, placed.front().size, lc.box, 0});
             out.chars.insert(out.chars.begin() + i, lc);
         }
     // A font may scale its glyphs so that the size it is set at says
@@ -243,7 +250,15 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
         // letter drawn before a blank that moves the pen.
         if (ink && ink->x1 <= ink->x0 && scale != 1)
             lc.box.x1 = lc.box.x0;  // the blank: it draws nothing
-        if (!ink || ink->x1 <= ink->x0 || !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
+        if (!ink || ink->x1 <= ink->x0)
+            continue;
+        // Over the glyph before it: a bitmap letter of no advance, followed
+        // by a blank that carries it, stands beside its neighbour.
+        const float centre = (ink->x0 + ink->x1) / 2;
+        lc.mark = lc.mark || (scale == 1 && i > 0 && std::min(placed[i].moved, lc.box.x1 - lc.box.x0) < kNoAdvance * placed[i].size &&
+                              ink->x1 - ink->x0 <= kMaxMarkInk * placed[i].size && out.chars[i - 1].box.x0 <= centre &&
+                              centre <= out.chars[i - 1].box.x1);
+        if (!lc.mark && !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
             continue;
         placed[i].drawn = fz_union_rect(placed[i].drawn, *ink);
         lc.box.x0 = ink->x0;
