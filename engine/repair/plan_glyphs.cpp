@@ -54,6 +54,8 @@ constexpr double kInkEm = 0.6;
 // gives is measured by its ink.
 constexpr double kMinEmMismatch = 2;
 
+} // namespace
+
 // How many units of text space make an em: one, but for a Type 3 font whose
 // glyphs are far larger or smaller than its matrix says (a bitmap font drawn
 // in its pixels and set at 0.12 pt), where its glyphs' median height is
@@ -76,6 +78,8 @@ double text_units_per_em(fz_context *ctx, fz_font *font)
     return em > kMinEmMismatch || em < 1 / kMinEmMismatch ? em : 1;
 }
 
+namespace {
+
 // Where a glyph puts ink (r, its bounds on the page), in ems, as it stands
 // on the page: x along its baseline from its pen, y up from the baseline,
 // whatever its matrices.
@@ -95,6 +99,24 @@ std::optional<Box> ink_in_ems(const fz_rect &r, const DrawOp &op, double em)
     }
     return b;
 }
+
+} // namespace
+
+std::optional<Box> drawn_ink_em(fz_context *ctx, fz_font *handle, const DrawOp &op, double units_per_em)
+{
+    // A glyph space turned upside down on the page (a bitmap font that
+    // draws down from its pen, at the letter's top) says nothing of where
+    // the baseline is.
+    if (op.m[0] * op.m[3] - op.m[1] * op.m[2] > 0)
+        return std::nullopt;
+    // The em on the page: the height the text matrix gives a text unit.
+    const double em = std::hypot(op.m[2], op.m[3]) * units_per_em;
+    const fz_rect on_page =
+        glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
+    return ink_in_ems(on_page, op, em);
+}
+
+namespace {
 
 // Whether b follows a along a's line of writing, whatever its direction.
 bool follows_on_line(const DrawOp &a, const DrawOp &b)
@@ -157,16 +179,8 @@ PlanGlyph glyph_of(fz_context *ctx, const PageReading &r, int op_index, const Lo
     g.cid = static_cast<unsigned>(op.cid);
     g.gid = op.gid;
     g.codes = codes_for_cid(font.desc, *font.facts, g.cid);
-    // The em on the page: the height the text matrix gives a text unit.
     const double em = std::hypot(op.m[2], op.m[3]) * units_per_em;
-    const fz_rect on_page =
-        glyph_bounds(ctx, handle, op.gid, fz_matrix{op.m[0], op.m[1], op.m[2], op.m[3], op.m[4], op.m[5]});
-    g.ink_em = ink_in_ems(on_page, op, em);
-    // A glyph space turned upside down on the page (a bitmap font that
-    // draws down from its pen, at the letter's top) says nothing of where
-    // the baseline is.
-    if (op.m[0] * op.m[3] - op.m[1] * op.m[2] > 0)
-        g.ink_em.reset();
+    g.ink_em = drawn_ink_em(ctx, handle, op, units_per_em);
     g.ink_box = ink_on_page(ctx, handle, op);
     const Shown s = shown(ctx, font, handle, op);
     g.visible = s.visible;

@@ -4,6 +4,7 @@
 // object, code, whether and how it shows), and the glyphs whose text MuPDF
 // only guessed, which tell nothing of what the page says.
 
+#include "draw_record.h"
 #include "font_facts.h"
 #include "findings.h"
 #include "page_fonts.h"
@@ -96,6 +97,14 @@ struct PageGlyphs {
     std::u32string sample;          // readable text of the page, at most a few thousand chars
     std::vector<GuessedGlyph> guessed;
 };
+
+// How many units of a font's text space make an em (one, but for a Type 3
+// font drawn far larger or smaller than its matrix says), and where the
+// glyph that op draws puts its ink, in ems of that em, y up, its pen at the
+// origin. None where that is not known: no ink to bound, or a glyph space
+// turned upside down, which says nothing of the baseline.
+double text_units_per_em(fz_context *ctx, fz_font *font);
+std::optional<Box> drawn_ink_em(fz_context *ctx, fz_font *handle, const DrawOp &op, double units_per_em);
 
 // Reads page index (0-based) for its findings.
 PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &facts, int index,

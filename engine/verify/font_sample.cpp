@@ -85,8 +85,10 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         unsigned code = 0;
         std::u32string exact;
         bool ink = true;
+        std::optional<Box> ink_em;
     };
     std::map<std::pair<int, int>, Known> known;  // by font and cid
+    std::map<const fz_font *, double> units_per_em;
     PageSample out;
     std::vector<bool> taken(r.draw.ops.size());
     std::ptrdiff_t last_op = -1;
@@ -136,7 +138,12 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
             const std::vector<unsigned> codes = codes_for_cid(font.desc, *font.facts, static_cast<unsigned>(op.cid));
             e->second.code = codes.empty() ? static_cast<unsigned>(op.cid) : codes.front();
             e->second.exact = exact_text(*font.facts, e->second.code, op.gid, c.cp).text;
-            e->second.ink = has_ink(ctx, *font.facts, r.draw.fonts[static_cast<std::size_t>(op.font)].handle, op.gid);
+            auto *handle = static_cast<fz_font *>(const_cast<void *>(r.draw.fonts[static_cast<std::size_t>(op.font)].handle));
+            e->second.ink = has_ink(ctx, *font.facts, handle, op.gid);
+            auto [em, new_font] = units_per_em.try_emplace(handle, 1.0);
+            if (new_font)
+                em->second = text_units_per_em(ctx, handle);
+            e->second.ink_em = drawn_ink_em(ctx, handle, op, em->second);
         }
         SampledGlyph g;
         g.font = font.num;
@@ -145,6 +152,7 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         g.text = std::u32string(1, ch);
         g.exact = e->second.exact;
         g.ink = e->second.ink;
+        g.ink_em = e->second.ink_em;
         g.box = rounded_box(c.box);
         g.pen = PenPosition{op.m[4], op.m[5]};
         // A new line starts a word too: the extraction puts no space there.

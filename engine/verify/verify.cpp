@@ -54,6 +54,7 @@ constexpr std::size_t kMinSampleWord = 3;
 struct CodeStats {
     unsigned code = 0;
     bool ink = true;
+    std::optional<Box> ink_em;
     bool shares_pen = false;  // some use of it is drawn at the pen of a letter of no advance
     std::u32string text;
     bool consistent = true;
@@ -359,6 +360,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
                 if (fresh) {
                     c.code = g.code;
                     c.ink = g.ink;
+                    c.ink_em = g.ink_em;
                     c.text = g.text;
                     c.exact = g.exact;
                 } else if (c.text != g.text) {
@@ -435,6 +437,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
             const CodeStats &c = fonts[num].codes[cid];
             UnknownGlyph u;
             u.font = num;
+            u.ink_em = c.ink_em;
             u.occurrences.assign(c.sample.begin(), c.sample.begin() + static_cast<std::ptrdiff_t>(std::min(n, c.sample.size())));
             unknown.push_back(std::move(u));
         }
