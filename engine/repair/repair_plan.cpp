@@ -238,6 +238,8 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
         const std::vector<std::size_t> &list = by_page.at(pages[i]);
         for (std::size_t k = 0; k < list.size(); ++k)
             glyphs[list[k]] = std::move(read[i].glyphs[k]);
+        // What is left is a husk a finding, held through the recognition.
+        std::vector<PlanGlyph>().swap(read[i].glyphs);
         if (sample.size() < kSampleChars)
             sample += read[i].sample;
     }
