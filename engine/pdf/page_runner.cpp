@@ -172,7 +172,8 @@ class PageSlot {
 public:
     PageSlot(fz_context *ctx, pdf_document *doc, const std::vector<PageObject> &pages, int index)
     {
-        if (static_cast<std::size_t>(index) >= pages.size() || !doc->fwd_page_map || doc->fwd_page_map[index])
+        if (index < 0 || static_cast<std::size_t>(index) >= pages.size() || !doc->fwd_page_map ||
+            doc->fwd_page_map[index])
             return;
         const PageObject &p = pages[static_cast<std::size_t>(index)];
         doc->fwd_page_map[index] = mu::call(ctx, pdf_new_indirect, doc, p.num, p.gen);
@@ -218,7 +219,8 @@ void give_page_tree(fz_context *ctx, pdf_document *doc, const std::vector<PageOb
 
 void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
                             const Limits &limits, int count,
-                            const std::function<void(fz_context *, pdf_document *, int)> &work)
+                            const std::function<void(fz_context *, pdf_document *, int)> &work,
+                            const std::function<int(int)> &page_of)
 {
     Pool pool(count);
     const int threads = thread_count(count);
@@ -246,7 +248,7 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
             Forgetter forget(own, {own_doc.get()});
             pool.take_chunks(
                 [&](int i) {
-                    const PageSlot slot(own, own_doc.get(), pages, i);
+                    const PageSlot slot(own, own_doc.get(), pages, page_of ? page_of(i) : i);
                     work(own, own_doc.get(), i);
                 },
                 forget);

@@ -221,7 +221,8 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
                                    if (options.progress && std::this_thread::get_id() == caller)
                                        options.progress({RepairProgress::Stage::reading_fonts,
                                                          static_cast<double>(n) / static_cast<double>(pages.size())});
-                               });
+                               },
+                               [&](int i) { return pages[static_cast<std::size_t>(i)] - 1; });
     } catch (const Cancelled &) {
         throw;
     } catch (const Error &e) {
