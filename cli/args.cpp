@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orvessa::cli {
 
@@ -13,8 +15,8 @@ const char *const kUsage =
     "Uso: orvessa-cli scan   [--json] [--plan] [--verify] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli clean  [--json] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli repair [--json] [--map ARCHIVO] [LOTE] [--jobs N] [--timeout S] [--] RUTA...\n"
-    "     orvessa-cli glyphs [--json] [--guessed] [--images CARPETA] [--files-from LISTA] [--jobs N]\n"
-    "                        [--timeout S] [--] RUTA...\n"
+    "     orvessa-cli glyphs [--json] [--guessed] [--verify] [--images CARPETA] [--files-from LISTA]\n"
+    "                        [--jobs N] [--timeout S] [--] RUTA...\n"
     "     orvessa-cli report [--jobs N] -o PÁGINA.html [--] RESULTADOS...\n"
     "LOTE: [--files-from LISTA] [--results ARCHIVO]\n";
 
@@ -36,7 +38,11 @@ const char *const kHelp =
     "                   tarda más, sobre todo si hay que reconocer glifos\n"
     "  --verify         (scan) también las fuentes cuyo texto no es lo que imprimen\n"
     "                   sus glifos (\"0RGHO\" por \"Model\"), por muestras de cada\n"
-    "                   fuente leídas por su forma\n"
+    "                   fuente leídas por su forma; (glyphs) también cada código\n"
+    "                   de esas fuentes que no dice lo que imprime, con \"findings\":0,\n"
+    "                   \"misread\":true, lo que se lee hoy (\"reads\") y lo que\n"
+    "                   imprime (\"printed\"); su texto en el mapa, de un carácter,\n"
+    "                   lo corrige, y vacío lo deja como se lee hoy\n"
     "  --map ARCHIVO    (repair) líneas de glyphs --json: su \"text\" sustituye al\n"
     "                   del plan para esa fuente y ese código; vacío, deja el glifo\n"
     "                   sin reparar\n"
@@ -63,7 +69,7 @@ const char *const kHelp =
     "  --version        la versión de orvessa-cli y la de MuPDF con que se construyó\n"
     "\n"
     "Estado de salida: 0 si no hay símbolos (scan, glyphs) o no queda ninguno en\n"
-    "las copias (clean, repair); 1 si los hay o quedan, o con scan --verify si\n"
+    "las copias (clean, repair); 1 si los hay o quedan, o con --verify si\n"
     "alguna fuente no dice lo que imprime; 2 si algún archivo falló,\n"
     "el mapa no vale o el uso es incorrecto.\n";
 
@@ -111,6 +117,7 @@ struct CommandOption {
 const CommandOption kCommandOptions[] = {
     {"--plan", Command::scan, "scan", &Options::plan, nullptr, nullptr},
     {"--verify", Command::scan, "scan", &Options::verify, nullptr, nullptr},
+    {"--verify", Command::glyphs, "glyphs", &Options::verify, nullptr, nullptr},
     {"--guessed", Command::glyphs, "glyphs", &Options::guessed, nullptr, nullptr},
     {"--map", Command::repair, "repair", nullptr, "un ARCHIVO", &Options::map},
     {"--images", Command::glyphs, "glyphs", nullptr, "una CARPETA", &Options::images},
@@ -169,12 +176,35 @@ const TextOption *text_option(std::string_view a)
     return nullptr;
 }
 
-const CommandOption *command_option(std::string_view a)
+bool names_option(std::string_view a, const CommandOption &o)
 {
+    return o.flag ? a == o.name : names(a, o.name);
+}
+
+// The option a names: its entry for command, else its first.
+const CommandOption *command_option(std::string_view a, Command command)
+{
+    const CommandOption *first = nullptr;
     for (const CommandOption &o : kCommandOptions)
-        if (o.flag ? a == o.name : names(a, o.name))
-            return &o;
-    return nullptr;
+        if (names_option(a, o)) {
+            if (o.command == command)
+                return &o;
+            first = first ? first : &o;
+        }
+    return first;
+}
+
+// "scan y glyphs": the commands that take the option.
+std::string commands_taking(const CommandOption &option)
+{
+    std::vector<const char *> names;
+    for (const CommandOption &o : kCommandOptions)
+        if (o.name == option.name)
+            names.push_back(o.command_name);
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " y " : ", ") + std::string(names[i]);
+    return out;
 }
 
 ParsedArgs usage_error(std::string message)
@@ -227,10 +257,10 @@ ParsedArgs parse_args(const std::vector<std::string_view> &args)
             if (r.options.command == Command::report)
                 return usage_error("--json no vale para report");
             r.options.json = true;
-        } else if (const CommandOption *option = command_option(a)) {
+        } else if (const CommandOption *option = command_option(a, r.options.command)) {
             const std::string name(option->name);
             if (r.options.command != option->command)
-                return usage_error(name + " solo vale para " + option->command_name);
+                return usage_error(name + " solo vale para " + commands_taking(*option));
             if (option->flag) {
                 r.options.*option->flag = true;
                 continue;

@@ -6,6 +6,7 @@
 #include "glyph_map.h"
 #include "glyph_review.h"
 #include "glyphs.h"
+#include "misread_places.h"
 #include "misread_plan.h"
 #include "repair.h"
 #include "report.h"
@@ -167,15 +168,47 @@ Outcome repair_one(const FileTask &task, const Note &note)
                    [&](bool json) { return repair_line(file, output, r, json); });
 }
 
+// The pictures of the lying codes, where each first prints.
+std::vector<MisreadPicture> misread_pictures(const std::string &file, const RepairPlan &plan,
+                                             const Verification &v, const std::vector<MisreadRow> &rows,
+                                             const Limits &limits)
+{
+    std::vector<MisreadPicture> out;
+    if (rows.empty())
+        return out;
+    const FirstPlaces places = first_places(file, v, 3, limits);
+    for (const MisreadRow &m : rows) {
+        const int object = plan.fonts[static_cast<std::size_t>(m.font)].object;
+        if (const auto at = places.find({object, m.code}); at != places.end())
+            out.push_back({object, m.code, GlyphPlace{at->second.page, at->second.box, std::nullopt}});
+    }
+    return out;
+}
+
 Outcome glyphs_one(const FileTask &task, const Note &note)
 {
     const Limits limits = limits_for(task.options);
     const Findings findings = scan_pdf(task.file, limits).findings;
-    const RepairPlan plan = plan_for(task.file, findings, repair_options(limits, note), note);
-    const std::vector<ReviewGlyph> glyphs = review_glyphs(plan, {.guessed = task.options.guessed});
+    RepairPlan plan = plan_for(task.file, findings, repair_options(limits, note), note);
+    std::optional<Verification> verification;
+    std::vector<MisreadRow> misread;
+    if (task.options.verify) {
+        verification = verify_for(task.file, limits, note);
+        plan_misread(plan, *verification);
+        misread = misread_rows(plan, *verification);
+    }
+    std::vector<ReviewGlyph> glyphs = review_glyphs(plan, {.guessed = task.options.guessed});
+    // A guessed code found lying is a line of the lying codes.
+    std::erase_if(glyphs, [&](const ReviewGlyph &g) {
+        return g.guessed && plan.fonts[static_cast<std::size_t>(g.font)].verified.contains(g.code);
+    });
     if (!task.images.empty())
-        save_glyph_images(task.file, plan, glyphs, task.images, limits);
-    return {findings.empty() ? 0 : 1, glyph_lines(task.file, plan, glyphs, task.options.json), false, {}};
+        save_glyph_images(task.file, plan, glyphs, task.images, limits,
+                          verification ? misread_pictures(task.file, plan, *verification, misread, limits)
+                                       : std::vector<MisreadPicture>{});
+    const bool found = !findings.empty() || (verification && !verification->fonts.empty());
+    return {found ? 1 : 0,
+            glyph_lines(task.file, plan, glyphs, task.options.json, verification ? &misread : nullptr), false, {}};
 }
 
 // Each input's folder for its glyphs' pictures: the one given for a single

@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the copy writes for a code whose print is not known.
+const std::u32string kUnread = U"\uFFFD";
+
 std::string line_name(int number)
 {
     return "línea " + std::to_string(number);
@@ -74,6 +77,8 @@ std::u32string text_of(const Json &line, int number)
     if (!v->is_string())
         refuse(number, "«text» debe ser un texto entre comillas (vacío deja el glifo sin reparar)");
     const std::u32string text = utf32(v->get_ref<const std::string &>());
+    if (text == kUnread)
+        return text;  // map_edits knows whether its glyph may keep it
     switch (refusal_of(text)) {
     case TextRefusal::flagged:
         for (char32_t c : text)
@@ -90,6 +95,12 @@ std::u32string text_of(const Json &line, int number)
         break;
     }
     return text;
+}
+
+[[noreturn]] void refuse_unread(const std::string &map_name, const MapLine &m)
+{
+    throw Error("el mapa " + map_name + ", " + line_name(m.number) +
+                ": el texto tiene un carácter corrupto, U+FFFD: la copia volvería a tenerlo");
 }
 
 bool blank(std::string_view line)
@@ -130,6 +141,8 @@ std::vector<MapLine> parse_glyph_map(std::string_view text)
         m.font_object = font_of(line, number);
         m.code = code_of(line, number);
         m.text = text_of(line, number);
+        const Json *misread = find(line, "misread");
+        m.misread = misread && misread->is_boolean() && misread->get<bool>();
         out.push_back(std::move(m));
     }
     return out;
@@ -198,7 +211,13 @@ std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLi
     std::vector<GlyphEdit> edits;
     for (const MapLine &m : lines) {
         const auto it = glyphs.find({m.font_object, m.code});
-        if (const auto l = lying.find({m.font_object, m.code}); it == glyphs.end() && l != lying.end()) {
+        const auto l = lying.find({m.font_object, m.code});
+        if (m.text == kUnread && (l == lying.end() || *l->second != kUnread))
+            refuse_unread(map_name, m);
+        // A code both guessed and lying, on the line glyphs --verify wrote.
+        if (l != lying.end() && (m.misread || m.text == kUnread) && m.text == *l->second)
+            continue;
+        if (it == glyphs.end() && l != lying.end()) {
             if (m.text.size() > 1)
                 throw Error("el mapa " + map_name + ", " + line_name(m.number) + ": el glifo de " +
                             glyph_label(m.font_object, m.code) + " no tiene símbolos corruptos y su texto debe " +

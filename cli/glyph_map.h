@@ -21,10 +21,12 @@ struct MapLine {
     int font_object = 0;              // "font": the font dictionary's object number
     unsigned code = 0;                // "code": hexadecimal, as glyph_code_text writes it
     std::u32string text;              // "text": empty leaves the glyph unrepaired
+    bool misread = false;             // "misread": true, a lying code's line of glyphs --verify
 };
 
 // Every line that holds more than blanks, as an object with "font", "code"
-// and "text" of the right kinds and a text that refusal_of accepts. Throws
+// and "text" of the right kinds and a text that refusal_of accepts, or a
+// lone U+FFFD (a lying code left unread, as glyphs --verify writes it). Throws
 // orvessa::Error, its message naming the line ("línea 3: ..."), on the
 // first that is not.
 std::vector<MapLine> parse_glyph_map(std::string_view text);
@@ -42,8 +44,10 @@ std::vector<std::vector<MapLine>> map_lines_by_input(const std::vector<MapLine> 
                                                      const std::vector<Input> &inputs, const std::string &map_name);
 
 // What a file's lines change in its plan: a line whose text is the plan's
-// own changes nothing. Throws orvessa::Error naming the line (after
-// map_name) for one whose glyph has no findings in the document.
+// own changes nothing (for a code both guessed and lying, the text of the
+// kind of line it is). Throws orvessa::Error naming the line (after
+// map_name) for one whose glyph has no findings in the document, or a
+// lone U+FFFD for any glyph but a lying code the plan leaves unread.
 std::vector<GlyphEdit> map_edits(const RepairPlan &plan, const std::vector<MapLine> &lines,
                                  const std::string &map_name);
 

@@ -3,6 +3,8 @@
 #include "ui/misread_text.h"
 #include "ui/repair_text.h"
 
+#include "misread_plan.h"
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -22,34 +24,26 @@ std::optional<PageArea> glyph_area(const RepairPlan &plan, const ReviewGlyph &g)
 // One row for each code of the plan's fonts whose text lies.
 void add_misread(const RepairPlan &plan, const Verification &v, const FirstPlaces *places, std::vector<GlyphRow> &rows)
 {
-    for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
-        const FontRepair &font = plan.fonts[i];
-        const auto lying = std::find_if(v.fonts.begin(), v.fonts.end(),
-                                        [&](const MisreadFont &m) { return m.font == font.object; });
-        if (lying == v.fonts.end())
-            continue;
-        for (const auto &[code, cid] : font.verified) {
-            const auto c = std::find_if(lying->codes.begin(), lying->codes.end(),
-                                        [&](const MisreadCode &m) { return m.code == code; });
-            GlyphRow r;
-            r.font_object = font.object;
-            r.font_name = QString::fromStdString(font.name);
-            r.misread = true;
-            r.glyph.font = static_cast<int>(i);
-            r.glyph.code = code;
-            r.glyph.pages = static_cast<int>(lying->pages.size());
-            r.glyph.use = GlyphUse::prints;
-            // What the copy writes: the printed text, U+FFFD when it is not known.
-            r.glyph.text = font.beyond.at(code);
-            if (font.typed.contains(code))
-                r.glyph.source = RepairSource::user;
-            r.reads = QStringLiteral("«%1»").arg(visible_text(font.misread.at(code)));
-            r.printed = c == lying->codes.end() ? QStringLiteral("sin saber") : printed_text(*c);
-            if (places)
-                if (const auto at = places->find({font.object, code}); at != places->end())
-                    r.area = glyph_crop(GlyphPlace{at->second.page, at->second.box, std::nullopt}).area;
-            rows.push_back(std::move(r));
-        }
+    for (const MisreadRow &m : misread_rows(plan, v)) {
+        const FontRepair &font = plan.fonts[static_cast<std::size_t>(m.font)];
+        GlyphRow r;
+        r.font_object = font.object;
+        r.font_name = QString::fromStdString(font.name);
+        r.misread = true;
+        r.glyph.font = m.font;
+        r.glyph.code = m.code;
+        r.glyph.pages = m.pages;
+        r.glyph.use = GlyphUse::prints;
+        // What the copy writes: the printed text, U+FFFD when it is not known.
+        r.glyph.text = m.text;
+        if (m.typed)
+            r.glyph.source = RepairSource::user;
+        r.reads = QStringLiteral("«%1»").arg(visible_text(m.reads));
+        r.printed = m.printed ? printed_text(*m.printed) : QStringLiteral("sin saber");
+        if (places)
+            if (const auto at = places->find({font.object, m.code}); at != places->end())
+                r.area = glyph_crop(GlyphPlace{at->second.page, at->second.box, std::nullopt}).area;
+        rows.push_back(std::move(r));
     }
 }
 

@@ -110,12 +110,6 @@ bool follows_on_line(const DrawOp &a, const DrawOp &b)
     return along > 0 && across < 0.5;
 }
 
-struct LoadedFont {
-    int num;
-    const pdf_font_desc *desc;
-    const FontFacts *facts;
-};
-
 // Whether a glyph drawn by op shows, and whether it puts ink.
 struct Shown {
     bool visible = true;
@@ -198,26 +192,33 @@ const FontFacts &FactsCache::get(fz_context *ctx, pdf_document *doc, const PageF
     return facts_.try_emplace(f.num, std::move(read)).first->second;
 }
 
-PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &facts, int index,
-                            const std::vector<const Finding *> &findings)
+HeldFonts hold_page_fonts(fz_context *ctx, pdf_document *doc, pdf_page *page, FactsCache &facts,
+                          const std::function<bool(const PageFont &)> &want)
 {
-    const mu::Page page = mu::load_page(ctx, doc, index);
-    // Loaded first and held: the page's interpreter then draws with these
-    // very fonts, which tells each glyph's font object.
-    std::vector<FontDesc> held;
-    std::unordered_map<const void *, LoadedFont> by_handle;
-    for (const PageFont &f : page_fonts(ctx, doc, page.get())) {
+    HeldFonts out;
+    for (const PageFont &f : page_fonts(ctx, doc, page)) {
+        if (want && !want(f))
+            continue;
         try {
             FontDesc d = load_font(ctx, doc, f);
             if (f.num > 0)
-                by_handle.emplace(d->font, LoadedFont{f.num, d.get(), &facts.get(ctx, doc, f, d.get())});
-            held.push_back(std::move(d));
+                out.by_handle.emplace(d->font, LoadedFont{f.num, d.get(), &facts.get(ctx, doc, f, d.get())});
+            out.held.push_back(std::move(d));
         } catch (const Cancelled &) {
             throw;
         } catch (const Error &) {
             mu::check_limits(ctx);
         }
     }
+    return out;
+}
+
+PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &facts, int index,
+                            const std::vector<const Finding *> &findings)
+{
+    const mu::Page page = mu::load_page(ctx, doc, index);
+    const HeldFonts fonts = hold_page_fonts(ctx, doc, page.get(), facts);
+    const auto &by_handle = fonts.by_handle;
     const PageReading r = read_page(ctx, doc, index, Reading::glyphs);
     PageGlyphs out;
 

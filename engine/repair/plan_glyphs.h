@@ -6,16 +6,17 @@
 
 #include "font_facts.h"
 #include "findings.h"
+#include "page_fonts.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvessa {
-
-struct PageFont;
 
 // One finding's glyph, as the page that draws it says.
 struct PlanGlyph {
@@ -45,6 +46,25 @@ private:
     std::mutex m_;
     std::map<int, FontFacts> facts_;  // nodes never move: references stay good
 };
+
+// A font of a page, loaded, with what its object says.
+struct LoadedFont {
+    int num;  // object number of the font dictionary
+    const pdf_font_desc *desc;
+    const FontFacts *facts;
+};
+
+// The fonts of a page, loaded first and held: the page's interpreter then
+// draws with these very fonts, which tells each glyph's font object.
+struct HeldFonts {
+    std::vector<FontDesc> held;
+    std::unordered_map<const void *, LoadedFont> by_handle;  // by the fz_font a DrawFont holds; fonts with an object only
+};
+
+// Loads the fonts of page that want takes (every one without it); one that
+// does not load is left out.
+HeldFonts hold_page_fonts(fz_context *ctx, pdf_document *doc, pdf_page *page, FactsCache &facts,
+                          const std::function<bool(const PageFont &)> &want = {});
 
 // A glyph drawn on the page whose readable text MuPDF only guessed.
 struct GuessedGlyph {

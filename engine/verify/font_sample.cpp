@@ -8,19 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 
 namespace orvessa {
 
 namespace {
 
 constexpr std::size_t kReadableChars = 2000;
-
-struct Loaded {
-    int num;
-    const pdf_font_desc *desc;
-    const FontFacts *facts;
-};
 
 // The program's own outline says it best; MuPDF's bounds of a blank glyph
 // can be the font's.
@@ -70,21 +63,10 @@ std::vector<std::vector<int>> fonts_by_page(fz_context *ctx, pdf_document *doc, 
 PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, int index, const std::vector<int> &wanted)
 {
     const mu::Page page = mu::load_page(ctx, doc, index);
-    std::vector<FontDesc> held;
-    std::unordered_map<const void *, Loaded> by_handle;
-    for (const PageFont &f : page_fonts(ctx, doc, page.get())) {
-        if (f.num <= 0 || !std::binary_search(wanted.begin(), wanted.end(), f.num))
-            continue;
-        try {
-            FontDesc d = load_font(ctx, doc, f);
-            by_handle.emplace(d->font, Loaded{f.num, d.get(), &facts.get(ctx, doc, f, d.get())});
-            held.push_back(std::move(d));
-        } catch (const Cancelled &) {
-            throw;
-        } catch (const Error &) {
-            mu::check_limits(ctx);
-        }
-    }
+    const HeldFonts fonts = hold_page_fonts(ctx, doc, page.get(), facts, [&](const PageFont &f) {
+        return f.num > 0 && std::binary_search(wanted.begin(), wanted.end(), f.num);
+    });
+    const auto &by_handle = fonts.by_handle;
     const PageReading r = read_page(ctx, doc, index, Reading::glyphs);
 
     // The visible glyphs of the wanted fonts, by pen.
@@ -114,19 +96,26 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         const auto ch = static_cast<char32_t>(c.cp);
         if (out.readable.size() < kReadableChars && !is_garbage_char(ch))
             out.readable.push_back(ch);
+        // Of the glyphs at its pen, one not taken yet, of its own value
+        // first; else the last one taken, a glyph that reads as several
+        // chars. A letter of no advance and the blank that carries it share
+        // a pen: taking the last one there would read both as one glyph.
         std::ptrdiff_t found = -1;
-        for (long dx = -1; dx <= 1 && found < 0; ++dx)
-            for (long dy = -1; dy <= 1 && found < 0; ++dy) {
+        int best = 0;
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy) {
                 const auto it = by_cell.find({cell(c.origin.x) + dx, cell(c.origin.y) + dy});
                 if (it == by_cell.end())
                     continue;
                 for (const std::size_t i : it->second) {
                     const DrawOp &op = r.draw.ops[i];
-                    if (std::fabs(op.m[4] - c.origin.x) <= kPlaceTolerance &&
-                        std::fabs(op.m[5] - c.origin.y) <= kPlaceTolerance &&
-                        (!taken[i] || static_cast<std::ptrdiff_t>(i) == last_op)) {
+                    if (std::fabs(op.m[4] - c.origin.x) > kPlaceTolerance ||
+                        std::fabs(op.m[5] - c.origin.y) > kPlaceTolerance)
+                        continue;
+                    const int score = !taken[i] ? 2 + (op.ucs == c.cp) : static_cast<std::ptrdiff_t>(i) == last_op;
+                    if (score > best) {
+                        best = score;
                         found = static_cast<std::ptrdiff_t>(i);
-                        break;
                     }
                 }
             }
@@ -141,7 +130,7 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         }
         taken[static_cast<std::size_t>(found)] = true;
         const DrawOp &op = r.draw.ops[static_cast<std::size_t>(found)];
-        const Loaded &font = by_handle.at(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
+        const LoadedFont &font = by_handle.at(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
         auto [e, fresh] = known.try_emplace({font.num, op.cid});
         if (fresh) {
             const std::vector<unsigned> codes = codes_for_cid(font.desc, *font.facts, static_cast<unsigned>(op.cid));
@@ -162,6 +151,9 @@ PageSample sample_page(fz_context *ctx, pdf_document *doc, FactsCache &facts, in
         const bool new_line = !out.glyphs.empty() && (std::fabs(g.pen.y - out.glyphs.back().pen.y) > 1 ||
                                                       g.pen.x < out.glyphs.back().pen.x);
         g.word_start = gap || new_line || font.num != last_font;
+        g.shares_pen = !out.glyphs.empty() && font.num == last_font &&
+                       std::fabs(g.pen.x - out.glyphs.back().pen.x) <= kPlaceTolerance &&
+                       std::fabs(g.pen.y - out.glyphs.back().pen.y) <= kPlaceTolerance;
         out.glyphs.push_back(std::move(g));
         last_op = found;
         last_font = font.num;

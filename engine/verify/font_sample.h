@@ -26,6 +26,9 @@ struct SampledGlyph {
     PenPosition pen;
     bool word_start = false;  // a space or another font's glyph before it
     bool ink = true;          // its glyph puts ink somewhere
+    // Drawn at the pen of the glyph before it, of its font, which moved it
+    // nowhere: a blank there carries a letter's advance, inside a word.
+    bool shares_pen = false;
 };
 
 struct PageSample {

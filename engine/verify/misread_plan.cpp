@@ -2,6 +2,8 @@
 
 #include "findings.h"
 
+#include <algorithm>
+
 namespace orvessa {
 
 void plan_misread(RepairPlan &plan, const Verification &v)
@@ -27,6 +29,33 @@ void plan_misread(RepairPlan &plan, const Verification &v)
             font->verified[c.code] = c.cid;
         }
     }
+}
+
+std::vector<MisreadRow> misread_rows(const RepairPlan &plan, const Verification &v)
+{
+    std::vector<MisreadRow> out;
+    for (std::size_t i = 0; i < plan.fonts.size(); ++i) {
+        const FontRepair &font = plan.fonts[i];
+        const auto lying = std::find_if(v.fonts.begin(), v.fonts.end(),
+                                        [&](const MisreadFont &m) { return m.font == font.object; });
+        if (lying == v.fonts.end())
+            continue;
+        for (const auto &[code, cid] : font.verified) {
+            MisreadRow r;
+            r.font = static_cast<int>(i);
+            r.code = code;
+            r.pages = static_cast<int>(lying->pages.size());
+            r.reads = font.misread.at(code);
+            r.text = font.beyond.at(code);
+            r.typed = font.typed.contains(code);
+            const auto c = std::find_if(lying->codes.begin(), lying->codes.end(),
+                                        [&](const MisreadCode &m) { return m.code == code; });
+            if (c != lying->codes.end())
+                r.printed = &*c;
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
 }
 
 } // namespace orvessa

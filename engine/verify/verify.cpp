@@ -54,6 +54,7 @@ constexpr std::size_t kMinSampleWord = 3;
 struct CodeStats {
     unsigned code = 0;
     bool ink = true;
+    bool shares_pen = false;  // some use of it is drawn at the pen of a letter of no advance
     std::u32string text;
     bool consistent = true;
     std::u32string exact;
@@ -157,8 +158,12 @@ Judged judge(const FontStats &f)
         const char32_t r = read ? letter_class(c.read->text[0]) : 0;
         if (font_lies) {
             // In a font shown to lie, only what some source confirms stays;
-            // a glyph without ink prints a blank.
-            if (!c.ink) {
+            // a glyph without ink prints a blank, a space, but for one that
+            // carries a letter's advance: inside a word it prints nothing,
+            // which no ToUnicode entry reads as in every reader.
+            if (!c.ink && c.shares_pen) {
+                j.unknown.insert(cid);
+            } else if (!c.ink) {
                 j.lies[cid] = {U" ", PrintedSource::blank};
             } else if (read) {
                 const bool spelt = trust_program && e == r;
@@ -361,6 +366,7 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
                     c.consistent = false;  // an /ActualText or a changed font: no one text to judge
                 }
                 ++c.uses;
+                c.shares_pen = c.shares_pen || g.shares_pen;
                 if (c.sample.size() < kOccurrencesPerCode)
                     c.sample.push_back({page, g.box});
                 pens[page].push_back(g.pen);

@@ -5,7 +5,6 @@
 #include "glyphs.h"
 #include "json.h"
 #include "json_reader.h"
-#include "mupdf.h"
 #include "repair.h"
 #include "scan.h"
 
@@ -41,42 +40,6 @@ int font_object(const std::string &path)
     const RepairPlan plan = plan_repair(path, scan_pdf(path).findings, o);
     EXPECT_EQ(plan.fonts.size(), 1u);
     return plan.fonts.empty() ? 0 : plan.fonts.front().object;
-}
-
-std::vector<Json> json_lines(const CliRun &run)
-{
-    std::vector<Json> out;
-    for (const std::string &line : run.out_lines())
-        out.push_back(parse_json(line));
-    return out;
-}
-
-// A picture's pixels in gray, decoded by MuPDF.
-struct Gray {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-    int darkest() const { return pixels.empty() ? 255 : *std::min_element(pixels.begin(), pixels.end()); }
-};
-
-Gray decode_png(const std::string &path)
-{
-    using Image = mu::Handle<fz_image, fz_drop_image>;
-    using Pixmap = mu::Handle<fz_pixmap, fz_drop_pixmap>;
-    const mu::Context ctx;
-    const auto image = mu::own<Image>(ctx, fz_new_image_from_file, path.c_str());
-    const auto rgb = mu::own<Pixmap>(ctx, fz_get_pixmap_from_image, image.get(), static_cast<const fz_irect *>(nullptr),
-                                     static_cast<fz_matrix *>(nullptr), static_cast<int *>(nullptr),
-                                     static_cast<int *>(nullptr));
-    const auto gray = mu::own<Pixmap>(ctx, fz_convert_pixmap, rgb.get(), fz_device_gray(ctx),
-                                      static_cast<fz_colorspace *>(nullptr), static_cast<fz_default_colorspaces *>(nullptr),
-                                      fz_default_color_params, 0);
-    Gray g;
-    g.width = gray->w;
-    g.height = gray->h;
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x)
-            g.pixels.push_back(gray->samples[static_cast<std::ptrdiff_t>(y) * gray->stride + x]);
-    return g;
 }
 
 TEST(CliGlyphs, OneJsonLinePerGlyphWithItsFontCodeAndWhatTheRepairMakesOfIt)
@@ -374,6 +337,8 @@ TEST(CliRepairMap, ABadMapNamesItsLineAndWritesNoCopy)
         {"a text that is null", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":null}\n", "línea 1: «text» debe ser"},
         {"a replacement character", good + "{\"font\":" + f + ",\"code\":\"0082\",\"text\":\"x\\uFFFD\"}\n",
          "línea 2: el texto tiene un carácter corrupto, U+FFFD"},
+        {"a lone replacement character", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"\\uFFFD\"}\n",
+         "línea 1: el texto tiene un carácter corrupto, U+FFFD"},
         {"a private-use character", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"\xEE\x80\x80\"}\n",
          "línea 1: el texto tiene un carácter corrupto, U+E000"},
         {"a control", "{\"font\":" + f + ",\"code\":\"00B7\",\"text\":\"\\u0007\"}\n",

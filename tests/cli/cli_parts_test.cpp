@@ -113,6 +113,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         bool guessed = false;
         std::string files_from{}, results{};
         std::string output{};
+        bool verify = false;
     };
     const Case cases[] = {
         {{"repair", "a.pdf"}, Kind::run, Command::repair, false, false, {"a.pdf"}},
@@ -139,6 +140,11 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         {{"glyphs", "--map=m", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map solo vale para repair"},
         {{"repair", "--images", "g", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--images solo vale para glyphs"},
         {{"glyphs", "--plan", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--plan solo vale para scan"},
+        {{"scan", "--verify", "a.pdf"}, Kind::run, Command::scan, false, false, {"a.pdf"}, {}, {}, {}, false, {}, {},
+         {}, true},
+        {{"glyphs", "a.pdf", "--verify"}, Kind::run, Command::glyphs, false, false, {"a.pdf"}, {}, {}, {}, false, {},
+         {}, {}, true},
+        {{"repair", "--verify", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--verify solo vale para scan y glyphs"},
         {{"repair", "a.pdf", "--map"}, Kind::usage_error, {}, {}, {}, {}, "--map necesita un ARCHIVO"},
         {{"repair", "--map=", "a.pdf"}, Kind::usage_error, {}, {}, {}, {}, "--map necesita un ARCHIVO"},
         {{"glyphs", "a.pdf", "--images"}, Kind::usage_error, {}, {}, {}, {}, "--images necesita una CARPETA"},
@@ -185,6 +191,7 @@ TEST(ParseArgs, CommandsOptionsAndTheirErrors)
         EXPECT_EQ(p.options.files_from, c.files_from);
         EXPECT_EQ(p.options.results, c.results);
         EXPECT_EQ(p.options.output, c.output);
+        EXPECT_EQ(p.options.verify, c.verify);
     }
 }
 

@@ -1,5 +1,10 @@
 #include "run_cli.h"
 
+#include "json_reader.h"
+#include "mupdf.h"
+
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -126,6 +131,40 @@ std::vector<std::string> keys_of(const cli::Json &object)
     for (auto it = object.begin(); object.is_object() && it != object.end(); ++it)
         keys.push_back(it.key());
     return keys;
+}
+
+std::vector<cli::Json> json_lines(const CliRun &run)
+{
+    std::vector<cli::Json> out;
+    for (const std::string &line : run.out_lines())
+        out.push_back(cli::parse_json(line));
+    return out;
+}
+
+int Gray::darkest() const
+{
+    return pixels.empty() ? 255 : *std::min_element(pixels.begin(), pixels.end());
+}
+
+Gray decode_png(const std::string &path)
+{
+    using Image = mu::Handle<fz_image, fz_drop_image>;
+    using Pixmap = mu::Handle<fz_pixmap, fz_drop_pixmap>;
+    const mu::Context ctx;
+    const auto image = mu::own<Image>(ctx, fz_new_image_from_file, path.c_str());
+    const auto rgb = mu::own<Pixmap>(ctx, fz_get_pixmap_from_image, image.get(), static_cast<const fz_irect *>(nullptr),
+                                     static_cast<fz_matrix *>(nullptr), static_cast<int *>(nullptr),
+                                     static_cast<int *>(nullptr));
+    const auto gray = mu::own<Pixmap>(ctx, fz_convert_pixmap, rgb.get(), fz_device_gray(ctx),
+                                      static_cast<fz_colorspace *>(nullptr), static_cast<fz_default_colorspaces *>(nullptr),
+                                      fz_default_color_params, 0);
+    Gray g;
+    g.width = gray->w;
+    g.height = gray->h;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            g.pixels.push_back(gray->samples[static_cast<std::ptrdiff_t>(y) * gray->stride + x]);
+    return g;
 }
 
 } // namespace orvessa::testing

@@ -28,4 +28,16 @@ std::vector<std::string> keys_of(const cli::Json &object);
 // Runs the built orvessa-cli with args, directly (no shell in between).
 CliRun run_cli(const std::vector<std::string> &args, const CliEnv &env = {});
 
+// The run's lines of output, each parsed as JSON.
+std::vector<cli::Json> json_lines(const CliRun &run);
+
+// A picture's pixels in gray, decoded by MuPDF.
+struct Gray {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    int darkest() const;
+};
+
+Gray decode_png(const std::string &path);
+
 } // namespace orvessa::testing

@@ -25,7 +25,7 @@ const Entry kFigures[] = {
     {"cermine-complex.pdf", {3399, 0, 2187, {}}},
     // TeX bitmap fonts at a tenth of a point, each letter drawn with no
     // advance and its pen at the top, a blank after it carrying the advance.
-    {"sejda-type3.pdf", {1079, 3, 12, {}}},
+    {"sejda-type3.pdf", {1079, 3, 24, {}}},
     {"formatcorpus-219789.pdf", {4042, 1151, 0, 0}},
     // Symbolic TrueType subsets without ToUnicode; a blank that the next
     // line's first letter is drawn over, at its pen.
@@ -55,6 +55,9 @@ const Lying kLying[] = {
     {"pdfjs-tracemonkey.pdf", {206, 221, 797}},
     // The date and number in the header: "第›Ÿ˜" for "第4817".
     {"pdfminer-kampo.pdf", {18}},
+    // The body's TeX bitmap font, codes read as ASCII: "O1@UQVDeRSHJT" for
+    // "Section", each letter followed by the blank that carries its advance.
+    {"sejda-type3.pdf", {17}},
 };
 
 } // namespace

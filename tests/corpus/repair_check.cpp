@@ -39,9 +39,12 @@ bool blank(int cp)
 
 // The characters of two readings of a page, outside the repaired glyphs:
 // those found in both in value and place, then those at one place that a
-// correction explains; whatever is left is changed.
+// correction explains, then those the copy adds as it reads the repaired
+// glyphs that MuPDF never extracted from the original (unseen); whatever is
+// left is changed.
 void compare_kept(std::vector<reader::Char> a, std::vector<reader::Char> b,
-                  const std::set<std::pair<int, int>> &corrections, int &changed, int &corrected)
+                  const std::set<std::pair<int, int>> &corrections, std::u32string unseen, int &changed,
+                  int &corrected)
 {
     const auto order = [](const reader::Char &x, const reader::Char &y) {
         return std::tie(x.cp, x.y0, x.x0) < std::tie(y.cp, y.y0, y.x0);
@@ -77,8 +80,14 @@ void compare_kept(std::vector<reader::Char> a, std::vector<reader::Char> b,
         lost_left += !paired && !blank(x.cp);
     }
     std::size_t added_left = 0;
-    for (std::size_t k = 0; k < added.size(); ++k)
-        added_left += !taken[k] && !blank(added[k].cp);
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        if (taken[k] || blank(added[k].cp))
+            continue;
+        if (const auto u = unseen.find(static_cast<char32_t>(added[k].cp)); u != std::u32string::npos)
+            unseen.erase(u, 1);
+        else
+            ++added_left;
+    }
     changed += static_cast<int>(std::max(lost_left, added_left));
 }
 
@@ -114,6 +123,9 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                 corrections.emplace(static_cast<int>(read.front()), static_cast<int>(f.beyond.at(code).front()));
     c.allowance = readers::repair_allowance(plan, *chars_a, *chars_b);
     readers::count_drawn_findings(path, c.allowance);
+    const std::vector<std::u32string> unseen = readers::unseen_repairs(path, plan);
+    for (std::size_t p = 0; p < unseen.size() && p < c.allowance.pages.size(); ++p)
+        c.allowance.pages[p].repaired += unseen[p];
 
     // What the repair left out (a font, or a page's ActualTexts) is no
     // longer planned.
@@ -138,7 +150,8 @@ RepairCheck check_repair(const std::string &path, const std::string &out, const 
                     k.push_back(ch);
             return k;
         };
-        compare_kept(kept((*chars_a)[p]), kept((*chars_b)[p]), corrections, c.characters_changed, c.corrected);
+        compare_kept(kept((*chars_a)[p]), kept((*chars_b)[p]), corrections, p < unseen.size() ? unseen[p] : U"",
+                     c.characters_changed, c.corrected);
 
         // The glyph keeps its box, which its finding rounded to a tenth.
         auto at_box = [](const reader::Char &ch, const Box &b) {

@@ -10,6 +10,7 @@
 #include "reading_compare.h"
 #include "repair.h"
 
+#include <string>
 #include <vector>
 
 namespace orvessa::readers {
@@ -25,5 +26,9 @@ Allowance clean_allowance(const Findings &findings, const std::vector<std::vecto
 // readers twice. Where a page reads more than its findings, they are
 // counted so in an allowance.
 void count_drawn_findings(const std::string &path, Allowance &a);
+
+// Of those, the ones beyond the findings whose code the plan repairs: what
+// each page's read as in the copy, though MuPDF's scan never saw them.
+std::vector<std::u32string> unseen_repairs(const std::string &path, const RepairPlan &plan);
 
 } // namespace orvessa::readers

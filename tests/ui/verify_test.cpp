@@ -89,16 +89,20 @@ void VerifyTest::review_corrects_and_vetoes()
     QCOMPARE(w.filter_menu->currentText(), QStringLiteral("No dicen lo que imprimen"));
     QVERIFY(m.rowCount() > 5);
     QCOMPARE(m.rowCount(), m.misread());
-    int h = -1, e = -1;
+    int h = -1, e = -1, space = -1;
     for (int r = 0; r < m.rowCount(); ++r) {
         const QModelIndex reads = m.index(r, GlyphModel::kReads);
         if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«i»"))
             h = r;
         if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«f»"))
             e = r;
+        if (m.data(reads, Qt::DisplayRole).toString() == QStringLiteral("«!»"))
+            space = r;
     }
-    QVERIFY(h >= 0 && e >= 0);
+    QVERIFY(h >= 0 && e >= 0 && space >= 0);
     const auto why = [&](int r) { return m.data(m.index(r, GlyphModel::kWhy), Qt::DisplayRole).toString(); };
+    // The space's glyph has no outline: it prints a blank, not something unknown.
+    QCOMPARE(why(space), QStringLiteral("imprime un espacio (no imprime nada)"));
     QCOMPARE(m.data(m.index(h, GlyphModel::kText), Qt::DisplayRole).toString(), QStringLiteral("h"));
     QCOMPARE(why(h), QStringLiteral("imprime «h» (programa de la fuente)"));
     QVERIFY(m.flags(m.index(h, GlyphModel::kText)) & Qt::ItemIsEditable);
