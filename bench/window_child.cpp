@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     FirstPaint filter;
 #ifdef ORVESSA_APP_WINDOW
     orvessa::start_up(app);
-    orvessa::App window;
+    orvessa::App window(nullptr, orvessa::App::Hidden::after_first_paint);
 #else
     QWidget window;
     window.setWindowTitle(QStringLiteral("bare"));
@@ -66,6 +66,9 @@ int main(int argc, char *argv[])
     // Installed last, it sees the paint first: what the window leaves for
     // after its first paint is not counted.
     app.installEventFilter(&filter);
+#ifdef ORVESSA_APP_WINDOW
+    orvessa::wait_for_fonts();
+#endif
     window.show();
     return QApplication::exec();
 }

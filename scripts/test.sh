@@ -3,8 +3,10 @@
 # whole suite runs again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize.sh asan, in build-asan),
 # every fuzz target runs for 20 seconds from its seeds (scripts/fuzz.sh, in
-# build-fuzz), and beside them the Debian package is built and installed
-# into a throwaway system (scripts/package_test.sh).
+# build-fuzz), a PDF is opened with `gio open` and from a file manager's
+# menu on a virtual display (scripts/open_with.sh), and beside them the
+# Debian package is built and installed into a throwaway system
+# (scripts/package_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -22,6 +24,8 @@ if [ "${CI:-}" = "true" ]; then
     status=0
     bash scripts/sanitize.sh asan || status=$?
     bash scripts/fuzz.sh 20 || status=1
+    # A PDF opened as a desktop user opens it, on a virtual display.
+    bash scripts/open_with.sh || status=1
     package_status=0
     wait "$package" || package_status=$?
     trap - EXIT

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ Box *bare_box(QWidget *w)
 
 } // namespace
 
-App::App(SystemScheme *scheme) : scheme_(scheme ? scheme : new SystemScheme)
+App::App(SystemScheme *scheme, Hidden hidden) : scheme_(scheme ? scheme : new SystemScheme)
 {
     scheme_->setParent(this);
     setObjectName(QStringLiteral("app"));
@@ -72,7 +73,18 @@ App::App(SystemScheme *scheme) : scheme_(scheme ? scheme : new SystemScheme)
     // is first shown, instead of again when the sheet comes.
     _apply_appearance();
     _build();
+    if (hidden == Hidden::now)
+        _build_hidden();
     connect(scheme_, &SystemScheme::changed, this, &App::_apply_appearance);
+}
+
+bool App::event(QEvent *event)
+{
+    // Built while the event loop is back from the first paint, before the
+    // person can reach anything that shows them.
+    if (event->type() == QEvent::Paint && !info_bar)
+        QTimer::singleShot(0, this, &App::_build_hidden);
+    return QWidget::event(event);
 }
 
 App::~App() = default;
@@ -88,17 +100,29 @@ void App::_build()
 
     _build_header();
     _build_drop_zone();
-    _build_info_bar();
     progress = named(new QProgressBar(this), "progress");
     progress->setFixedHeight(5);
     progress->setTextVisible(false);
     progress->setRange(0, 1);
     progress->setValue(0);
     progress->hide();
-    _build_stats();
-    _build_table();
     _build_action_area();
     _build_status_line();
+}
+
+void App::_build_hidden()
+{
+    // Placed in the grid only when shown, so the order they come in is free.
+    if (info_bar)
+        return;
+    _build_info_bar();
+    _build_stats();
+    _build_table();
+    // Tab goes through the window top to bottom, as when built with it.
+    QWidget *scroll = table->findChild<QWidget *>(QStringLiteral("table_scroll"));
+    QWidget::setTabOrder(drop_zone->findChild<QWidget *>(QStringLiteral("pick_btn")), review_btn);
+    QWidget::setTabOrder(review_btn, scroll);
+    QWidget::setTabOrder(scroll, repair_btn);
 }
 
 void App::_build_header()

@@ -54,7 +54,11 @@ public:
 
     // While the appearance is "System" the window follows scheme, or the
     // desktop's portal on the session bus when none is given; App owns it.
-    explicit App(SystemScheme *scheme = nullptr);
+    // The parts hidden until a document comes (its name, its figures, the
+    // table) are built with the window, or, as the program starts it, once
+    // it has painted or a file is opened, whichever comes first.
+    enum class Hidden { now, after_first_paint };
+    explicit App(SystemScheme *scheme = nullptr, Hidden hidden = Hidden::now);
     ~App() override;
 
     // Document state, written on the GUI thread only.
@@ -178,8 +182,12 @@ public:
     bool verifying() const { return verifying_; }
     std::shared_ptr<const std::atomic<bool>> verify_cancel_flag() const { return verify_cancel_; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void _build();
+    void _build_hidden();
     void _build_header();
     void _build_drop_zone();
     void _build_info_bar();

@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
     orvessa::start_up(app);
 
     // The window starts in the "System" appearance with the blue accent.
-    orvessa::App window;
+    orvessa::App window(nullptr, orvessa::App::Hidden::after_first_paint);
+    orvessa::wait_for_fonts();
     window.show();
     // "orvessa informe.pdf", or a file manager's "Abrir con": scanned at once.
     if (const std::optional<QString> file = orvessa::file_argument(QApplication::arguments()))

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QThreadPool>
@@ -14,12 +16,17 @@
 #include <QUrl>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <future>
 
 namespace orvessa {
 
 namespace {
+
+// glibc's pad of a heap, and the one while the window starts.
+constexpr int kDefaultTopPad = 128 * 1024;
+constexpr int kStartTopPad = 1 << 20;
 
 // Runs what the first paint does not need once the event loop is back from
 // the first paint pass of any window.
@@ -35,6 +42,7 @@ public:
                 // Decoding it and finding Qt's image plugins took a tenth of
                 // the time to the first paint.
                 QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvessa/orvessa.png")));
+                mallopt(M_TOP_PAD, kDefaultTopPad);
                 deleteLater();
             });
         }
@@ -52,11 +60,24 @@ std::shared_future<void> &fontconfig_read()
 
 void read_fonts_early()
 {
+    // Start-up allocates on three threads at once, and each growth of a
+    // thread's heap is an mprotect that holds the process's memory map while
+    // the other threads wait to fault in pages of Qt: 200 of them before the
+    // first paint. Each thread's first heap made 1 MiB larger needs none (it
+    // is resident only as far as it is used); the default pad is back once
+    // the window has painted.
+    mallopt(M_TOP_PAD, kStartTopPad);
     // fontconfig's own start, its configuration files parsed and its caches
     // opened, is most of what the first use of a font costs: a third of
     // the time to the first paint. It needs no Qt and runs while Qt starts.
     if (!fontconfig_read().valid())
         fontconfig_read() = std::async(std::launch::async, [] { FcInit(); }).share();
+}
+
+void wait_for_fonts()
+{
+    if (fontconfig_read().valid())
+        fontconfig_read().wait();
 }
 
 void start_up(QApplication &app)
@@ -68,6 +89,15 @@ void start_up(QApplication &app)
         if (read.valid())
             read.wait();
         QFontDatabase::families();
+    });
+    // Meanwhile too: the connection to the session bus, where the window
+    // asks the desktop's portal for its scheme (Qt's thread for the bus and
+    // a handshake, a twentieth of the time to the first paint), and Qt's
+    // image plugins, each one's metadata read for the first image, the
+    // menu's chevron.
+    QThreadPool::globalInstance()->start([] {
+        QDBusConnection::sessionBus();
+        QImageReader::supportedImageFormats();
     });
 
     QApplication::setApplicationName(QStringLiteral("Orvessa"));

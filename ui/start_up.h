@@ -13,6 +13,12 @@ namespace orvessa {
 // called before the QApplication is made.
 void read_fonts_early();
 
+// Waits for that read to end; called after the window is built and before
+// it is shown. fontconfig keeps one configuration for the process, and a
+// font that Qt lays out while the read is still going loads a second one
+// of its own on the main thread, as long again.
+void wait_for_fonts();
+
 // What the program sets before its window exists: names, Qt's own
 // dialogs in Spanish, and the style our blue accent theme is drawn over.
 // The system's fonts are read on a worker meanwhile, and the window icon

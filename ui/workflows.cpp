@@ -92,6 +92,7 @@ void App::_on_drop(const QString &text)
 
 void App::_load_pdf(const QString &path)
 {
+    _build_hidden();
     const quint64 load = ++load_id_;
     pdf_path = path;
     findings.clear();

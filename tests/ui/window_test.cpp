@@ -56,6 +56,33 @@ public:
     }
 };
 
+// A FakePortal served on a connection of its own to the private bus,
+// gone with it.
+class PortalOnBus {
+public:
+    PortalOnBus(const QString &address, const QString &name, uint scheme, bool old = false)
+        : name_(name), bus_(QDBusConnection::connectToBus(address, name))
+    {
+        portal_.scheme = scheme;
+        portal_.old = old;
+        registered_ = bus_.registerVirtualObject(kPath, &portal_) && bus_.registerService(kPortal);
+    }
+    ~PortalOnBus()
+    {
+        bus_.unregisterService(kPortal);
+        bus_.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(name_);
+    }
+    bool registered() const { return registered_; }
+    const QDBusConnection &bus() const { return bus_; }
+
+private:
+    QString name_;
+    QDBusConnection bus_;
+    FakePortal portal_;
+    bool registered_ = false;
+};
+
 void announce(const QDBusConnection &bus, uint scheme)
 {
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kSettings, QStringLiteral("SettingChanged"));
@@ -89,6 +116,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void widgets_named();
+    void hidden_parts_after_first_paint();
     void only_table_grows();
     void set_status_hides_open();
     void actions_share_the_row_data();
@@ -99,6 +127,7 @@ private Q_SLOTS:
     void system_scheme_data();
     void system_scheme();
     void follows_desktop_live();
+    void desktop_scheme_on_session_bus();
     void palette_fallback();
     void windows_share_the_screen_data();
     void windows_share_the_screen();
@@ -117,6 +146,9 @@ void WindowTest::initTestCase()
     bus_daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (bus_daemon_.waitForReadyRead(5000))
         bus_address_ = QString::fromUtf8(bus_daemon_.readLine()).trimmed();
+    // The session bus too, where the window's own scheme looks for a portal.
+    if (!bus_address_.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_address_.toUtf8());
 }
 
 void WindowTest::cleanupTestCase()
@@ -144,6 +176,47 @@ void WindowTest::widgets_named()
     };
     for (const auto &[name, widget] : members)
         QVERIFY2(widget && app.findChild<QWidget *>(QLatin1String(name)) == widget, name);
+}
+
+void WindowTest::hidden_parts_after_first_paint()
+{
+    // As the program makes the window: what only a document shows comes
+    // once the window has painted.
+    const auto tab_chain = [](QWidget *window) {
+        QStringList names;
+        for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                names << w->objectName();
+        return names;
+    };
+    App whole;
+    App later(nullptr, App::Hidden::after_first_paint);
+    QVERIFY(!later.info_bar && !later.stats_frame && !later.table);
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QTRY_VERIFY(later.table);
+    QVERIFY(later.stats_frame->isHidden() && later.table->isHidden());
+    // Tab goes from the top down.
+    const QStringList top_down = {QStringLiteral("appearance_menu"), QStringLiteral("pick_btn"),
+                                  QStringLiteral("review_btn"),      QStringLiteral("table_scroll"),
+                                  QStringLiteral("repair_btn"),      QStringLiteral("clean_btn"),
+                                  QStringLiteral("open_btn")};
+    QCOMPARE(tab_chain(&whole), top_down);
+    QCOMPARE(tab_chain(&later), top_down);
+    // A document then looks in it as in the window built whole.
+    const testing::TempDir dir;
+    whole.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&whole));
+    for (App *app : {&whole, &later}) {
+        enter(*app, State::Findings, dir);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    QCOMPARE(later.grab().toImage(), whole.grab().toImage());
+
+    // A file opened before that paint builds them at once.
+    App opened(nullptr, App::Hidden::after_first_paint);
+    opened.open_file(QStringLiteral("/no/such/file.pdf"));
+    QVERIFY(opened.info_bar && !opened.info_bar->isHidden());
 }
 
 void WindowTest::only_table_grows()
@@ -317,12 +390,8 @@ void WindowTest::system_scheme()
     QApplication::setPalette(palette_of_lightness(palette_dark));
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    QDBusConnection portal_bus = QDBusConnection::connectToBus(bus_address_, QStringLiteral("portal ") + tag);
-    FakePortal portal;
-    portal.scheme = scheme;
-    portal.old = old_portal;
-    QVERIFY(portal_bus.registerVirtualObject(kPath, &portal));
-    QVERIFY(portal_bus.registerService(kPortal));
+    const PortalOnBus portal(bus_address_, QStringLiteral("portal ") + tag, scheme, old_portal);
+    QVERIFY(portal.registered());
 
     SystemScheme watcher(QDBusConnection::connectToBus(bus_address_, QStringLiteral("client ") + tag));
     QSignalSpy changed(&watcher, &SystemScheme::changed);
@@ -330,9 +399,6 @@ void WindowTest::system_scheme()
         QTRY_COMPARE(changed.size(), 1);
     QTRY_COMPARE(watcher.dark(), dark);
 
-    portal_bus.unregisterService(kPortal);
-    portal_bus.unregisterObject(kPath);
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal ") + tag);
     QDBusConnection::disconnectFromBus(QStringLiteral("client ") + tag);
     QApplication::setPalette(saved);
 }
@@ -341,11 +407,9 @@ void WindowTest::follows_desktop_live()
 {
     if (bus_address_.isEmpty())
         QSKIP("no dbus-daemon to run a private bus");
-    QDBusConnection portal_bus = QDBusConnection::connectToBus(bus_address_, QStringLiteral("live portal"));
-    FakePortal portal;
-    portal.scheme = 2;
-    QVERIFY(portal_bus.registerVirtualObject(kPath, &portal));
-    QVERIFY(portal_bus.registerService(kPortal));
+    const PortalOnBus portal(bus_address_, QStringLiteral("live portal"), 2);
+    QVERIFY(portal.registered());
+    const QDBusConnection &portal_bus = portal.bus();
 
     auto *scheme = new SystemScheme(QDBusConnection::connectToBus(bus_address_, QStringLiteral("live client")));
     App app(scheme);
@@ -372,10 +436,24 @@ void WindowTest::follows_desktop_live()
     QVERIFY(portal_bus.send(other));
     announce(portal_bus, 2);
     QTRY_VERIFY(!app.dark_mode());
+}
 
-    portal_bus.unregisterService(kPortal);
-    portal_bus.unregisterObject(kPath);
-    QDBusConnection::disconnectFromBus(QStringLiteral("live portal"));
+void WindowTest::desktop_scheme_on_session_bus()
+{
+    if (bus_address_.isEmpty())
+        QSKIP("no dbus-daemon to run a private bus");
+    const PortalOnBus portal(bus_address_, QStringLiteral("session portal"), 1);
+    QVERIFY(portal.registered());
+
+    // The scheme of a window made as the program makes it, on the session
+    // bus that start-up connected to on a worker.
+    start_up(*qApp);
+    App app;
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QTRY_VERIFY(app.dark_mode());
+    announce(portal.bus(), 2);
+    QTRY_VERIFY(!app.dark_mode());
 }
 
 void WindowTest::palette_fallback()
