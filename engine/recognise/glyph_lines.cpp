@@ -4,6 +4,7 @@
 #include "record_device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -284,6 +285,47 @@ int LineImage::ink(const fz_rect &b) const
         for (int x = r.x0; x < r.x1; ++x)
             n += pixels[static_cast<std::size_t>(y) * width + x] < kInkLevel;
     return n;
+}
+
+bool LineImage::bar_below(const fz_rect &b) const
+{
+    // The bar is at most this share of the ink's height, and spans at
+    // least this share of its width.
+    constexpr double kThinnest = 0.3, kWidest = 0.8;
+    const fz_irect r = pixel_box(b);
+    struct Row {
+        int x0 = INT_MAX, x1 = -1;
+    };
+    std::vector<Row> rows(static_cast<std::size_t>(std::max(r.y1 - r.y0, 0)));
+    Row all;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+            if (pixels[static_cast<std::size_t>(y) * width + x] < kInkLevel) {
+                Row &row = rows[static_cast<std::size_t>(y - r.y0)];
+                row.x0 = std::min(row.x0, x);
+                row.x1 = std::max(row.x1, x);
+                all.x0 = std::min(all.x0, x);
+                all.x1 = std::max(all.x1, x);
+            }
+    const auto inked = [&](std::size_t y) { return rows[y].x1 >= 0; };
+    std::size_t bottom = rows.size();
+    while (bottom > 0 && !inked(bottom - 1))
+        --bottom;
+    std::size_t bar = bottom;
+    Row bar_ink;
+    while (bar > 0 && inked(bar - 1)) {
+        --bar;
+        bar_ink.x0 = std::min(bar_ink.x0, rows[bar].x0);
+        bar_ink.x1 = std::max(bar_ink.x1, rows[bar].x1);
+    }
+    std::size_t top = 0;
+    while (top < bar && !inked(top))
+        ++top;
+    // Ink above a gap above the bar.
+    if (bottom == 0 || bar == 0 || top >= bar || inked(bar - 1))
+        return false;
+    return static_cast<double>(bottom - bar) <= kThinnest * static_cast<double>(bottom - top) &&
+           bar_ink.x1 - bar_ink.x0 >= kWidest * (all.x1 - all.x0);
 }
 
 LineImage draw_line(fz_context *ctx, fz_display_list *list, const GlyphLine &line, double em_pixels)

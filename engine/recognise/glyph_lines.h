@@ -56,6 +56,10 @@ struct LineImage {
     fz_irect pixel_box(const fz_rect &frame_box) const;
     // Dark pixels inside a box of the frame.
     int ink(const fz_rect &frame_box) const;
+    // Whether the ink inside the box ends below in a bar of its own: a
+    // thin stroke under a gap, about as wide as all the ink, as ≤, ≥ and
+    // ± end, where <, > and + end in a point or a stem.
+    bool bar_below(const fz_rect &frame_box) const;
 };
 
 using DisplayList = mu::Handle<fz_display_list, fz_drop_display_list>;

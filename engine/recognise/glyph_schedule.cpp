@@ -273,7 +273,8 @@ void Schedule::plan_round()
         // was read once is read again.
         if (round_.empty()) {
             resolve_deferred(true);
-            plan_confirmations();
+            if (!plan_confirmations())
+                plan_second();
         }
     }
     for (std::size_t i = 0; i < round_.size(); ++i)
@@ -431,6 +432,9 @@ void Schedule::close_round()
         case Purpose::confirm:
             confirm(s.glyph, s.job, *s.reading);
             break;
+        case Purpose::second:
+            report_second(s.job, *s.reading);
+            break;
         }
     }
     for (const int f : sampled)
@@ -460,6 +464,13 @@ void Schedule::confirm(int glyph, const Job &job, const LineReading &reading)
     const bool capital_inside = is_capital(own->text.front()) && before != reads.end() &&
                                 before->word == own->word && !before->text.empty() && is_small(before->text.back());
     g.context.add(capital_inside ? U"\uFFFD" : own->text, capital_inside ? 100.0f : own->confidence);
+    if (!capital_inside && job.model.find('+') != std::string::npos) {
+        std::vector<WordVote> word;
+        for (const GlyphRead &r : reads)
+            if (r.word == own->word && !r.text.empty())
+                word.push_back(WordVote{r.glyph, r.text, r.confidence, &r == &*own});
+        two_alphabet_words_.push_back(std::move(word));
+    }
 }
 
 int Schedule::with_latin(int model, const std::vector<ModelReads> &samples) const
@@ -665,11 +676,23 @@ void Schedule::report(const Job &job, const LineReading &reading)
             }))
             glyphs_[static_cast<std::size_t>(g)].failed += n;
     const bool two_alphabets = model >= 0 && job.model.find('+') != std::string::npos;
+    for (const auto &[g, bar] : reading.bars)
+        if (ours(g)) {
+            ++glyphs_[static_cast<std::size_t>(g)].drawn;
+            glyphs_[static_cast<std::size_t>(g)].barred += bar;
+        }
+    std::map<int, std::size_t> word_votes;  // by word of the line, into two_alphabet_words_
     for (const GlyphRead &r : reading.reads) {
         if (!ours(r.glyph) || !may_vote(r, reading.reads, two_alphabets))
             continue;
         Glyph &glyph = glyphs_[static_cast<std::size_t>(r.glyph)];
         (reading.isolated ? glyph.alone : glyph.context).add(r.text, r.confidence);
+        if (two_alphabets && !reading.isolated && !r.text.empty()) {
+            const auto [w, added] = word_votes.emplace(r.word, two_alphabet_words_.size());
+            if (added)
+                two_alphabet_words_.emplace_back();
+            two_alphabet_words_[w->second].push_back(WordVote{r.glyph, r.text, r.confidence});
+        }
         auto letters_beside = std::count_if(reading.reads.begin(), reading.reads.end(), [&](const GlyphRead &o) {
             return same_word(o, r) && std::any_of(o.text.begin(), o.text.end(), letter);
         });
@@ -701,6 +724,8 @@ std::vector<std::string> Schedule::models_in_use() const
         if (f.model >= 0)
             used[static_cast<std::size_t>(f.model)] = true;
     }
+    for (const int m : second_models_)
+        used[static_cast<std::size_t>(m)] = true;
     std::vector<std::string> out;
     for (std::size_t m = 0; m < used.size(); ++m)
         if (used[m])
@@ -758,7 +783,7 @@ bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, d
     const std::string &name = models_.candidates[static_cast<std::size_t>(model)];
     if (!std::all_of(text.begin(), text.end(), [&](char32_t c) { return script_fits_model(c, name); }))
         return false;
-    if ((g.ink_em && !ink_fits_text(*g.ink_em, text)) || !advance_fits_text(g.width_em, text))
+    if (!shape_fits_text(g.ink_em, g.width_em, text))
         return false;
     if (!reads_wide_script(name) || g.width_em <= 0)
         return true;
@@ -785,10 +810,45 @@ void Schedule::widen_punctuation(const Glyph &g, std::u32string &text, const std
         text[0] = c + kFullWidthOffset;
 }
 
+GlyphShape Schedule::shape_of(const Glyph &g)
+{
+    return GlyphShape{g.ink_em.value_or(Box{}), g.width_em, g.drawn > 0 && g.barred == g.drawn};
+}
+
+std::vector<Tally> Schedule::credited_context() const
+{
+    std::vector<Tally> out;
+    out.reserve(glyphs_.size());
+    for (const Glyph &g : glyphs_)
+        out.push_back(g.context);
+    // What each font's glyphs read as surely.
+    std::map<std::pair<int, std::u32string>, int> sure;
+    for (std::size_t i = 0; i < glyphs_.size(); ++i)
+        if (const auto v = decided(glyphs_[i]); v && settled(glyphs_[i]) && v->agreeing == v->votes)
+            sure.emplace(std::pair{glyphs_[i].font, v->text}, static_cast<int>(i));
+    for (const std::vector<WordVote> &word : two_alphabet_words_) {
+        const bool misread = std::any_of(word.begin(), word.end(), [&](const WordVote &v) {
+            const auto it = sure.find({glyphs_[static_cast<std::size_t>(v.glyph)].font, v.text});
+            return it != sure.end() && it->second != v.glyph;
+        });
+        if (misread)
+            for (const WordVote &v : word)
+                if (v.counted)
+                    out[static_cast<std::size_t>(v.glyph)].remove(v.text, v.confidence);
+    }
+    return out;
+}
+
 std::vector<std::optional<Recognition>> Schedule::results() const
 {
     const std::lock_guard lock(m_);
+    return compose_results();
+}
+
+std::vector<std::optional<Recognition>> Schedule::compose_results() const
+{
     std::vector<std::optional<Recognition>> out(glyphs_.size());
+    const std::vector<Tally> credited = credited_context();
     std::map<int, std::vector<double>> han_widths;
     for (const Glyph &g : glyphs_)
         if (const auto v = decided(g);
@@ -800,23 +860,37 @@ std::vector<std::optional<Recognition>> Schedule::results() const
             std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
             full_width[font] = widths[widths.size() / 2];
         }
+    std::map<int, MathAxis> axes;
+    for (std::size_t i = 0; i < glyphs_.size(); ++i)
+        if (const Glyph &g = glyphs_[i]; g.ink_em && g.width_em > 0)
+            if (const auto v = credited[i].decide(kMinVotes, kMinAgreement, min_mean(g)); v && v->text == U"=")
+                axes[g.font] = MathAxis{(g.ink_em->y0 + g.ink_em->y1) / 2, g.width_em, g.ink_em->x1 - g.ink_em->x0};
+    const auto axis_of = [&](const Glyph &g) {
+        const auto it = axes.find(g.font);
+        return it == axes.end() ? std::nullopt : std::optional<MathAxis>(it->second);
+    };
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const Glyph &g = glyphs_[i];
-        if (const auto v = decided(g))
-            out[i] = Recognition{v->text, v->votes, v->agreeing, false};
+        if (const auto v = credited[i].decide(kMinVotes, kMinAgreement, min_mean(g)))
+            out[i] = Recognition{g.ink_em ? sign_by_place(shape_of(g), v->text, axis_of(g)) : v->text, v->votes,
+                                 v->agreeing, false};
         else if (g.context.votes() == 0)
             if (const auto a = g.alone.decide(kMinIsolatedVotes, kMinAgreement, min_mean(g)))
                 out[i] = Recognition{a->text, a->votes, a->agreeing, true};
         if (out[i] && !fits(static_cast<int>(i), out[i]->text, full_width)) {
             out[i].reset();
         }
-        // Read seldom in a font of two alphabets (the A of "Anna" in Russian
-        // text read as Cyrillic А, the L of "Linux" as Ш), or, by the Latin
-        // model, only outside words as a letter that a symbol of a formula
-        // is read as: in doubt.
+        // Read seldom in a font of two alphabets with a vote against it or
+        // alone, or, by the Latin model, only outside words as a letter that
+        // a symbol of a formula is read as: in doubt. The words that read a
+        // glyph as another glyph's letter (the A of "Anna" in Russian text
+        // read as Cyrillic А beside п, the L of "Linux" as Ш beside и) are
+        // no longer among its votes.
         else if (out[i] && out[i]->votes < kEnoughVotes) {
             const std::string &model = models_.candidates[static_cast<std::size_t>(model_of(g))];
-            if (model.find('+') != std::string::npos || (model == "Latin" && !g.in_word && lone_look_alike(out[i]->text))) {
+            const bool doubtful = out[i]->isolated || out[i]->agreeing < out[i]->votes;
+            if ((model.find('+') != std::string::npos && doubtful) ||
+                (model == "Latin" && !g.in_word && lone_look_alike(out[i]->text))) {
                 out[i].reset();
             }
         }
@@ -829,6 +903,7 @@ std::vector<std::optional<Recognition>> Schedule::results() const
     // and each keeps it only on kEnoughVotes unanimous votes. An Arabic
     // letter has a glyph for each of its four places in a word.
     std::map<std::pair<int, std::u32string>, int> sharing;
+    std::vector<std::optional<Recognition>> gave_way(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out[i])
             ++sharing[{glyphs_[i].font, out[i]->text}];
@@ -837,9 +912,33 @@ std::vector<std::optional<Recognition>> Schedule::results() const
             continue;
         const int forms = script_of(out[i]->text.front()) == Script::arabic ? kArabicForms : 1;
         if (sharing[{glyphs_[i].font, out[i]->text}] > forms &&
-            (out[i]->votes < kEnoughVotes || out[i]->agreeing < out[i]->votes))
+            (out[i]->votes < kEnoughVotes || out[i]->agreeing < out[i]->votes)) {
+            gave_way[i] = std::move(out[i]);
             out[i].reset();
+        }
     }
+    // What a second model reads of the glyphs left; a glyph that gave way
+    // to another reading its text (the A beside the Δ read as A) keeps it
+    // once that one reads otherwise.
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (const auto v = out[i] ? std::nullopt : second_text(glyphs_[i], axis_of(glyphs_[i]))) {
+            out[i] = Recognition{v->text, v->votes, v->agreeing, false};
+            gave_way[i].reset();
+        }
+    std::map<std::pair<int, std::u32string>, int> read_now, waiting;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i])
+            ++read_now[{glyphs_[i].font, out[i]->text}];
+        if (gave_way[i])
+            ++waiting[{glyphs_[i].font, gave_way[i]->text}];
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (gave_way[i]) {
+            const std::pair key{glyphs_[i].font, gave_way[i]->text};
+            const int forms = script_of(key.second.front()) == Script::arabic ? kArabicForms : 1;
+            if (read_now[key] == 0 && waiting[key] <= forms)
+                out[i] = gave_way[i];
+        }
     return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "glyph_scripts.h"
 #include "glyph_votes.h"
+#include "letter_shapes.h"
 #include "recognise.h"
 
 #include <condition_variable>
@@ -113,6 +114,9 @@ private:
         int voted_at = -1;                   // the line its last reading in context came from
         bool confirming = false;
         bool in_word = false;                // read beside another letter of its word
+        Tally second;                        // by the second model (glyph_second_model.cpp)
+        int second_model = -1;               // that reads it, or none
+        int drawn = 0, barred = 0;           // drawn with ink in lines read, ending in a bar below
     };
     struct Line {
         GlyphLine line;
@@ -134,7 +138,7 @@ private:
     int with_latin(int model, const std::vector<ModelReads> &samples) const;
     // Whether the font's second stage of samples tries the candidate.
     bool worth_trying(const Font &font, std::size_t model) const;
-    enum class Purpose { index, sample, vote, confirm };
+    enum class Purpose { index, sample, vote, confirm, second };
     struct Slot {
         Job job;
         Purpose purpose = Purpose::vote;
@@ -168,6 +172,20 @@ private:
     void decide_font(int font);
     // The second reading of a glyph read once, its line drawn at the other size.
     void confirm(int glyph, const Job &job, const LineReading &reading);
+    // A Latin font's glyphs that its model reads only outside words, as
+    // letters it has no better guess for, read once more by the Greek
+    // model: the symbols of formulas (ω read as œ, μ as p). A font of two
+    // alphabets' glyphs left unread, by the Latin model alone: the words
+    // that both together read in the wrong alphabet ("Аппа" for "Anna").
+    // Once, when the other lines are read.
+    bool plan_second();
+    void report_second(const Job &job, const LineReading &reading);
+    // The glyph's text by the second model, when that reads it surely as a
+    // letter of its own that no Latin letter looks like.
+    // Or as a sign that its place on the line says (sign_by_place).
+    std::optional<Verdict> second_text(const Glyph &g, const std::optional<MathAxis> &axis) const;
+    std::vector<std::optional<Recognition>> compose_results() const;
+    static GlyphShape shape_of(const Glyph &g);
     // Reads the deferred words whose glyphs but one are now known, until
     // no more are; forced: every one, with what is known.
     void resolve_deferred(bool forced);
@@ -198,11 +216,26 @@ private:
         int line = -1;
     };
     std::vector<std::optional<Deferred>> deferred_;  // none once read
+    // The votes of each word read by two alphabets' models together,
+    // glyph and text: a word read in the wrong alphabet ("Шпих" for
+    // "Linux") gives one of its glyphs the text another glyph surely has.
+    struct WordVote {
+        int glyph = 0;
+        std::u32string text;
+        float confidence = 0;
+        bool counted = true;  // else only read beside the glyph that was
+    };
+    std::vector<std::vector<WordVote>> two_alphabet_words_;
+    // The context tallies less the votes of such words.
+    std::vector<Tally> credited_context() const;
     std::vector<Slot> round_;
     std::map<int, std::vector<std::string>> held_;  // the models each worker has loaded
     std::size_t outstanding_ = 0;  // handed out, not done
     std::size_t unhanded_ = 0;
     mutable double reported_ = 0;
+    bool second_planned_ = false;
+    std::vector<int> second_models_;  // the candidates it reads with
+
     std::exception_ptr failure_;
 };
 

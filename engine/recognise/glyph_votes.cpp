@@ -107,6 +107,8 @@ LineReading match_symbols(const GlyphLine &line, const LineImage &image, const s
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         const LineChar &c = line.chars[i];
         with_ink += inked[i];
+        if (c.glyph >= 0 && inked[i])
+            out.bars.emplace_back(c.glyph, image.bar_below(c.box));
         if (c.glyph >= 0 && !in_word[i] && inked[i])
             out.reads.push_back(GlyphRead{c.glyph, {}, 0, 0, -1});  // ink that Tesseract did not read
     }
@@ -150,6 +152,20 @@ void Tally::add(const std::u32string &text, float confidence)
     weight += w;
     ++votes_;
     weight_ += w;
+}
+
+void Tally::remove(const std::u32string &text, float confidence)
+{
+    const auto it = counts_.find(text);
+    if (it == counts_.end())
+        return;
+    const double w = std::clamp(static_cast<double>(confidence), 1.0, 100.0) / 100;
+    --votes_;
+    weight_ -= w;
+    if (--it->second.first == 0)
+        counts_.erase(it);
+    else
+        it->second.second -= w;
 }
 
 std::optional<Verdict> Tally::decide(int min_votes, double min_agreement, double min_mean) const

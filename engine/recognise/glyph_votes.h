@@ -42,6 +42,9 @@ struct LineReading {
     int checked = 0;        // readable chars compared with their reading
     int agreeing = 0;       // of those, read as themselves
     std::string detected_script;  // as ocr::ScriptDetector names it, when asked
+    // Of each glyph drawn here with ink, whether it ends below in a bar
+    // (LineImage::bar_below).
+    std::vector<std::pair<int, bool>> bars;
 };
 
 // Matches symbols (pixels of image) to the line's chars, anchored by the
@@ -87,6 +90,8 @@ inline constexpr double kMinSureWeight = 1.5;
 class Tally {
 public:
     void add(const std::u32string &text, float confidence);
+    // Takes back a vote that add counted.
+    void remove(const std::u32string &text, float confidence);
     int votes() const { return votes_; }
     // The leading text has at least min_votes, at least min_agreement of
     // the weight of all votes, and its votes weigh min_mean on average, or

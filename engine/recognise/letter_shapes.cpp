@@ -98,11 +98,48 @@ bool ink_fits_text(const Box &ink_em, const std::u32string &text)
     return may_descend || ink_em.y0 >= -kBaselineSlack;
 }
 
+std::u32string sign_by_place(const GlyphShape &shape, const std::u32string &text, const std::optional<MathAxis> &axis)
+{
+    const Box &ink_em = shape.ink_em;
+    const double width_em = shape.width_em;
+    // Measured in Liberation and Times: a minus lies on the axis of "=" to
+    // a thousandth of an em, a hyphen and an en dash 0.03 lower.
+    constexpr double kOnAxis = 0.012, kSameAdvance = 0.01;
+    // Superscript figures start 0.25 em above the baseline and stand 0.4
+    // high, figures 0.66.
+    constexpr double kRaised = 0.2, kSuperscriptHighest = 0.5;
+    if (text.size() != 1)
+        return text;
+    const char32_t c = text[0];
+    const double middle = (ink_em.y0 + ink_em.y1) / 2;
+    const bool operator_place = axis && std::abs(middle - axis->middle) <= kOnAxis &&
+                                std::abs(width_em - axis->advance) <= kSameAdvance;
+    if (operator_place && (c == '-' || c == 0x2013 || c == 0x2014) && ink_em.y1 - ink_em.y0 < kBaselineSlack * 2 &&
+        std::abs(ink_em.x1 - ink_em.x0 - axis->ink_width) <= kSameAdvance * 2)
+        return U"\u2212";
+    if (operator_place && c == 'x')
+        return U"\u00D7";
+    if (shape.bar_below && (c == '<' || c == '>' || c == '+'))
+        return std::u32string(1, c == '<' ? 0x2264 : c == '>' ? 0x2265 : 0xB1);
+    if (c >= '0' && c <= '9' && ink_em.y0 >= kRaised && ink_em.y1 - ink_em.y0 <= kSuperscriptHighest) {
+        constexpr char32_t latin1[] = {0xB9, 0xB2, 0xB3};
+        return std::u32string(1, c >= '1' && c <= '3' ? latin1[c - '1'] : static_cast<char32_t>(0x2070 + (c - '0')));
+    }
+    return text;
+}
+
 bool advance_fits_text(double width_em, const std::u32string &text)
 {
     if (width_em <= 0 || (text != U"\u2014" && text != U"\u2013"))
         return true;
     return (width_em >= kEmDashLeast) == (text[0] == 0x2014);
+}
+
+bool shape_fits_text(const std::optional<Box> &ink_em, double width_em, const std::u32string &text)
+{
+    if (!ink_em && (text == U"-" || text == U"\u2013"))
+        return false;
+    return (!ink_em || ink_fits_text(*ink_em, text)) && advance_fits_text(width_em, text);
 }
 
 } // namespace orvessa

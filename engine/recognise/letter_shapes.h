@@ -7,6 +7,7 @@
 
 #include "findings.h"
 
+#include <optional>
 #include <string>
 
 namespace orvessa {
@@ -31,6 +32,29 @@ inline constexpr double kLowestInk = -0.5, kHighestInk = 1.3;
 // does).
 bool ink_fits_text(const Box &ink_em, const std::u32string &text);
 
+// Where a font draws its "=": the middle of its ink lies on the font's
+// mathematical axis, and its advance is the one the font gives its
+// operators (+ − × = alike, in the faces measured).
+struct MathAxis {
+    double middle = 0;   // in ems above the baseline
+    double advance = 0;  // in ems
+    double ink_width = 0;  // in ems
+};
+
+// The sign a reading of a glyph stands for by the glyph's place on the
+// line, or the reading itself. A dash on the axis that advances as "="
+// does, as wide as its bars, is a minus (an en dash lies lower and
+// advances as the digits do, a monospace face's hyphen is narrower),
+// an "x" there is "×", and a digit whose ink starts a fifth of an em
+// above the baseline, smaller than a figure, a superscript. "<", ">" and
+// "+" with a bar of their own below them are "≤", "≥" and "±".
+struct GlyphShape {
+    Box ink_em;               // as for ink_fits_text
+    double width_em = 0;      // its advance
+    bool bar_below = false;   // in every drawing (LineImage::bar_below)
+};
+std::u32string sign_by_place(const GlyphShape &shape, const std::u32string &text, const std::optional<MathAxis> &axis);
+
 // Tesseract tells a dash from a letter but not one dash from another; the
 // advance does. An em dash advances most of an em (0.82 to 1 in the faces
 // measured), an en dash two thirds of one at most (0.5 to 0.66), so either
@@ -40,5 +64,10 @@ inline constexpr double kEmDashLeast = 0.75;
 // Whether a glyph that advances width_em (in ems of its size; 0: unknown)
 // can show text.
 bool advance_fits_text(double width_em, const std::u32string &text);
+
+// Both of the above, for a glyph whose ink may not be known (a Type 3
+// bitmap has no outline to measure): then only its ink would tell a hyphen
+// from an en dash, so it is given neither.
+bool shape_fits_text(const std::optional<Box> &ink_em, double width_em, const std::u32string &text);
 
 } // namespace orvessa

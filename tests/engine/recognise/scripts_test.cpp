@@ -1,6 +1,7 @@
 // What a reading may be: the script a model reads, where a letter's ink
 // lies, and which model a font's sample lines choose.
 
+#include "glyph_lines.h"
 #include "glyph_scripts.h"
 #include "letter_shapes.h"
 #include "scripts.h"
@@ -102,6 +103,72 @@ TEST(LetterShapes, ASignFitsItsInk)
 
 // Advances in ems: the en and em dashes of News Gothic, Georgia and PT Sans
 // Bold, whose en dashes Tesseract read as em dashes.
+TEST(LetterShapes, ASignIsToldByItsPlaceOnTheLine)
+{
+    // Liberation Serif's "=" (its axis), then Times': the minus and the
+    // en dash of each, and a monospace face whose hyphen advances as its
+    // "=" does.
+    const MathAxis liberation{0.332, 0.564, 0.465}, times{0.253, 0.564, 0.504}, mono{0.33, 0.6, 0.5};
+    struct Case {
+        Box ink;
+        double width_em;
+        std::u32string text;
+        std::optional<MathAxis> axis;
+        std::u32string sign;
+    };
+    const Case cases[] = {
+        {{0.05, 0.307, 0.515, 0.357}, 0.564, U"\u2014", liberation, U"\u2212"},
+        {{0.05, 0.307, 0.515, 0.357}, 0.564, U"-", std::nullopt, U"-"},
+        {{-0.007, 0.198, 0.507, 0.268}, 0.5, U"\u2014", liberation, U"\u2014"},
+        {{0.03, 0.22, 0.534, 0.286}, 0.564, U"-", times, U"\u2212"},
+        {{0.0, 0.201, 0.5, 0.25}, 0.5, U"\u2013", times, U"\u2013"},
+        {{0.15, 0.3, 0.45, 0.36}, 0.6, U"-", mono, U"-"},
+        {{0.079, 0.129, 0.486, 0.536}, 0.564, U"x", liberation, U"\u00D7"},
+        {{0.01, 0, 0.49, 0.46}, 0.5, U"x", liberation, U"x"},
+        {{0.021, 0.255, 0.281, 0.659}, 0.3, U"3", std::nullopt, U"\u00B3"},
+        {{0.021, 0.255, 0.281, 0.659}, 0.3, U"5", std::nullopt, U"\u2075"},
+        {{0.048, -0.01, 0.461, 0.662}, 0.5, U"3", liberation, U"3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign_by_place({c.ink, c.width_em, false}, c.text, c.axis), c.sign)
+            << static_cast<unsigned>(c.text[0]) << " at " << c.ink.y0;
+    // A bar drawn beneath, apart.
+    const Box less{0.04, 0, 0.51, 0.57};
+    EXPECT_EQ(sign_by_place({less, 0.545, true}, U"<", liberation), U"\u2264");
+    EXPECT_EQ(sign_by_place({less, 0.545, true}, U"+", liberation), U"\u00B1");
+    EXPECT_EQ(sign_by_place({less, 0.545, false}, U"<", liberation), U"<");
+}
+
+TEST(LetterShapes, ABarBelowStandsApartFromTheInkAbove)
+{
+    // Drawn on a 20 by 24 grid: a chevron, with and without a bar under a
+    // gap, a plus whose stem reaches the bottom as Times draws it, and a
+    // bar under a gap that spans half the ink.
+    const auto draw = [](bool chevron, bool stem, int bar_x0, int bar_x1) {
+        glyphs::LineImage image;
+        image.width = 20;
+        image.height = 24;
+        image.pixels.assign(20 * 24, 255);
+        const auto dot = [&](int x, int y) { image.pixels[static_cast<std::size_t>(y * 20 + x)] = 0; };
+        for (int y = 2; y < 16; ++y) {
+            if (chevron)
+                dot(y < 9 ? 17 - 2 * (y - 2) : 3 + 2 * (y - 9), y);
+            if (stem)
+                dot(10, y);
+        }
+        for (int y = stem ? 16 : 18; stem && y < 20; ++y)
+            dot(10, y);
+        for (int x = bar_x0; x < bar_x1; ++x)
+            dot(x, 18), dot(x, 19);
+        return image;
+    };
+    const fz_rect box{0, 0, 20, 24};
+    EXPECT_TRUE(draw(true, false, 2, 18).bar_below(box));
+    EXPECT_FALSE(draw(true, false, 0, 0).bar_below(box));
+    EXPECT_FALSE(draw(false, true, 2, 18).bar_below(box));
+    EXPECT_FALSE(draw(true, false, 8, 14).bar_below(box));
+}
+
 TEST(LetterShapes, ADashFitsItsAdvance)
 {
     struct Case {
@@ -116,6 +183,15 @@ TEST(LetterShapes, ADashFitsItsAdvance)
     };
     for (const Case &c : cases)
         EXPECT_EQ(advance_fits_text(c.width_em, c.text), c.fits) << c.width_em << " " << static_cast<unsigned>(c.text[0]);
+}
+
+TEST(LetterShapes, ADashWhoseInkIsUnknownIsNeitherHyphenNorEnDash)
+{
+    // A Type 3 bitmap's en dash, 0.5 em, was once written as "-".
+    EXPECT_FALSE(shape_fits_text(std::nullopt, 0.5, U"-"));
+    EXPECT_FALSE(shape_fits_text(std::nullopt, 0.5, U"\u2013"));
+    EXPECT_TRUE(shape_fits_text(std::nullopt, 0.5, U"a"));
+    EXPECT_TRUE(shape_fits_text(Box{0.03, 0.22, 0.3, 0.27}, 0.33, U"-"));
 }
 
 glyphs::GlyphRead read(const std::u32string &text, float word_confidence)
