@@ -5,7 +5,6 @@
 #include "fuzz_support.h"
 
 #include "clean.h"
-#include "error.h"
 #include "scan.h"
 
 #include <algorithm>
@@ -31,26 +30,11 @@ void check_report(const CleanReport &r, const ScanResult &scan)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<ScanResult> scanned = fuzz::scan_input(data, size);
-    if (!scanned)
-        return 0;
-    const ScanResult &scan = *scanned;
-    const std::string input = fuzz::scratch("input.pdf");
-    const std::string copy = fuzz::scratch("copy.pdf");
-
-    CleanOptions options;
-    options.limits = fuzz::limits();
-    options.pens = scan.pens;  // as the window and the CLI clean
-    CleanReport report;
-    try {
-        report = clean_pdf_checked(input, copy, scan.findings, options);
-    } catch (const Error &e) {
-        fuzz::check_refused(e);
-        return 0;
-    }
-    check_report(report, scan);
-    fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf", "copy.pdf"});
-
-    fuzz::check_copy_opens(copy, scan.pages);
+    fuzz::write_copy(data, size, [](const std::string &input, const std::string &copy, const ScanResult &scan) {
+        CleanOptions options;
+        options.limits = fuzz::limits();
+        options.pens = scan.pens;  // as the window and the CLI clean
+        check_report(clean_pdf_checked(input, copy, scan.findings, options), scan);
+    });
     return 0;
 }

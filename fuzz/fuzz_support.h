@@ -49,6 +49,27 @@ void check_refused(const Error &e);
 // input's run may have used nearly all of it.
 void check_copy_opens(const std::string &copy, int pages);
 
+// The run of a target that writes a copy: the input is scanned, and
+// write(input, copy, scan) writes the copy and checks its report. An Error
+// from it is a refusal, which leaves only the input; otherwise the folder
+// holds the input and the copy, and the copy opens again.
+template <typename Write>
+void write_copy(const std::uint8_t *data, std::size_t size, Write &&write)
+{
+    const std::optional<ScanResult> scan = scan_input(data, size);
+    if (!scan)
+        return;
+    const std::string copy = scratch("copy.pdf");
+    try {
+        write(scratch("input.pdf"), copy, *scan);
+    } catch (const Error &e) {
+        check_refused(e);
+        return;
+    }
+    check_folder_holds(scratch(""), {"input.pdf", "copy.pdf"});
+    check_copy_opens(copy, scan->pages);
+}
+
 [[noreturn]] void fail(const char *what);
 
 } // namespace orvessa::fuzz

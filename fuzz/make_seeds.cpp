@@ -23,17 +23,22 @@ int main(int argc, char **argv)
     const std::string dir = argv[1];
     auto at = [&](const char *name) { return dir + "/" + name; };
 
+    // This seed and the symbol font's have no /Widths; the others carry
+    // them, as most documents do, since MuPDF's measuring of every glyph of
+    // a font without them would take much of each run.
     PdfWriter plain;
     plain.add_text_page(U"todo en orden");
     plain.save(at("plain.pdf"));
 
     PdfWriter dirty;
+    dirty.all_widths = true;
     dirty.add_text_page(U"nada raro");
     dirty.add_text_page(U"a\uE001b\uFFFD c\uE001 \u0003 \uFFFE\uFFFF \uF8FF");
     dirty.save(at("dirty.pdf"));
 
     // Neighbours close enough that a rectangle would take them along.
     PdfWriter dense;
+    dense.all_widths = true;
     PageSpec &d = dense.add_page();
     d.text.push_back({72, 711, 10, U"lil.j,lil.j,lil.j,"});
     d.text.push_back({72, 700, 10, U"lil.j\uE001,lil\uFFFDj,lil.j,"});
@@ -42,6 +47,7 @@ int main(int argc, char **argv)
 
     // Text in a form, an image, a link and a redaction mark of the document's own.
     PdfWriter mixed;
+    mixed.all_widths = true;
     PageSpec &m = mixed.add_page(400, 300);
     m.text.push_back({20, 250, 14, U"form \uE123 text", true});
     m.text.push_back({20, 200, 9, U"page \u0001 text"});
@@ -52,6 +58,7 @@ int main(int argc, char **argv)
 
     // Enough pages for the scan to spread over threads.
     PdfWriter many;
+    many.all_widths = true;
     for (int i = 0; i < 8; ++i)
         many.add_text_page(i % 3 ? U"línea corriente" : U"línea \uF0B7 rota");
     many.save(at("many.pdf"));
@@ -71,9 +78,17 @@ int main(int argc, char **argv)
     symbol.save(at("symbol.pdf"));
     testing::FontFixtureOptions type3;
     type3.kind = FontKind::type3;
-    type3.pages = {{U"Una línea, y otra.", false}};
+    type3.pages = {{U"Una línea.", false}};
     type3.readable = U"n";
     testing::write_file(at("type3.pdf"), testing::make_font_fixture(type3).bytes);
+
+    // One object numbered far beyond the others: the clean target found the
+    // save taking minutes over 655362 (Hostile.FoundByFuzzing keeps that).
+    // Here just past the clean's limit for merging duplicates, since each
+    // opening sets up an entry for every number, which at 655362 halved the
+    // rate of every target.
+    testing::write_file(at("far-number.pdf"), "1 0 obj<</Pages 2 0 R>>2 0 obj<</Kids[3 0 R]/Count 1>>"
+                                              "3 0 obj<</Type/Page>>16390 0 obj 0 endobj<</Root 1 0 R>>");
 
     PdfWriter empty;
     empty.save(at("no-pages.pdf"));

@@ -5,10 +5,8 @@
 
 #include "fuzz_support.h"
 
-#include "error.h"
 #include "repair.h"
 #include "scan.h"
-
 
 using namespace orvessa;
 
@@ -54,38 +52,17 @@ void check_report(const RepairReport &r, const RepairPlan &plan)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<ScanResult> scanned = fuzz::scan_input(data, size);
-    if (!scanned)
-        return 0;
-    const ScanResult &scan = *scanned;
-    const std::string input = fuzz::scratch("input.pdf");
-    const std::string copy = fuzz::scratch("copy.pdf");
-    Findings findings;
-    for (const Finding &f : scan.findings)
-        if (f.page <= kPages)
-            findings.push_back(f);
-
-    RepairOptions options;
-    options.limits = fuzz::limits();
-    options.recognise = false;
-    RepairPlan plan;
-    try {
-        plan = plan_repair(input, findings, options);
-    } catch (const Error &e) {
-        fuzz::check_refused(e);
-        return 0;
-    }
-    check_plan(plan, findings);
-
-    RepairReport report;
-    try {
-        report = repair_pdf_checked(input, copy, plan, options);
-    } catch (const Error &e) {
-        fuzz::check_refused(e);
-        return 0;
-    }
-    check_report(report, plan);
-    fuzz::check_folder_holds(fuzz::scratch(""), {"input.pdf", "copy.pdf"});
-    fuzz::check_copy_opens(copy, scan.pages);
+    fuzz::write_copy(data, size, [](const std::string &input, const std::string &copy, const ScanResult &scan) {
+        Findings findings;
+        for (const Finding &f : scan.findings)
+            if (f.page <= kPages)
+                findings.push_back(f);
+        RepairOptions options;
+        options.limits = fuzz::limits();
+        options.recognise = false;
+        const RepairPlan plan = plan_repair(input, findings, options);
+        check_plan(plan, findings);
+        check_report(repair_pdf_checked(input, copy, plan, options), plan);
+    });
     return 0;
 }

@@ -19,6 +19,8 @@ packages=(
     tesseract-ocr-script-{orya,sinh,syrc,taml,telu,thaa,thai,tibt,viet}
     fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-arphic-bsmi00lp fonts-nanum fonts-tlwg-garuda-ttf
     fonts-noto-color-emoji locales
+    # The truth set's fonts for the other models' scripts (tests only).
+    fonts-noto-core fonts-ddc-uchen fonts-blankenburg
     dbus-daemon xdg-utils qt6-gtk-platformtheme
     dpkg-dev file lintian man-db appstream desktop-file-utils debootstrap
     poppler-utils libpdfbox2-java default-jre-headless default-jdk-headless

@@ -153,6 +153,12 @@ bool stays(const PageKeep &keep, std::size_t i)
 
 enum class Verdict { committed, lost_text, lost_pages };
 
+// MuPDF merges duplicate objects (garbage 3 and up) by comparing every pair
+// of object numbers, used or not, and allocates nothing while it does, so no
+// limit stops it: one object numbered 655362 in a small file took minutes.
+// Past this many numbers (about a second) the copy keeps its duplicates.
+constexpr int kMostObjectsToMerge = 16384;
+
 Verdict clean_once(const std::string &input_path, const std::string &output_path,
                    const std::vector<PageGroup> &groups, bool pens_given, const CleanOptions &options,
                    Attempt &attempt, CleanReport &report)
@@ -196,6 +202,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = attempt.garbage;
+    if (opts.do_garbage > 2 && mu::call(ctx, pdf_xref_len, doc.get()) > kMostObjectsToMerge)
+        opts.do_garbage = 2;
     opts.do_compress = 1;
     std::string change;
     for (const PageGroup &g : groups)

@@ -48,6 +48,77 @@ double ink_centre(const LineImage &image, const fz_rect &box)
     return image.origin.x + (lo + hi + 1) / 2.0 / image.zoom;
 }
 
+// Scripts whose fonts reorder vowel signs and place marks: Indic, Sinhala,
+// Tibetan, Myanmar, Khmer.
+bool shaped_script(char32_t c)
+{
+    return (c >= 0x0900 && c <= 0x0DFF) || (c >= 0x0F00 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
+           (c >= 0x1780 && c <= 0x17FF);
+}
+
+// A vowel sign that is drawn before the consonant it follows.
+bool pre_base(char32_t c)
+{
+    switch (c) {
+    case 0x093F: case 0x09BF: case 0x09C7: case 0x09C8: case 0x0A3F: case 0x0ABF: case 0x0B47: case 0x0BC6:
+    case 0x0BC7: case 0x0BC8: case 0x0D46: case 0x0D47: case 0x0D48: case 0x0DD9: case 0x0DDB: case 0x17C1:
+    case 0x17C2: case 0x17C3: case 0x1031: case 0x103C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool virama(char32_t c)
+{
+    switch (c) {
+    case 0x094D: case 0x09CD: case 0x0A4D: case 0x0ACD: case 0x0B4D: case 0x0BCD: case 0x0C4D: case 0x0CCD:
+    case 0x0D4D: case 0x0DCA: case 0x17D2: case 0x1039:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A sign that follows its consonant: a vowel sign, nukta, virama, a medial.
+bool sign(char32_t c)
+{
+    if (c >= 0x0900 && c <= 0x0D7F) {
+        const char32_t o = c & 0x7F;
+        return o <= 0x03 || (o >= 0x3A && o <= 0x4F) || (o >= 0x51 && o <= 0x57) || o == 0x62 || o == 0x63;
+    }
+    return (c >= 0x0D81 && c <= 0x0D83) || (c >= 0x0DCA && c <= 0x0DDF) || (c >= 0x102B && c <= 0x103E) ||
+           (c >= 0x1056 && c <= 0x1059) || (c >= 0x17B4 && c <= 0x17D3);
+}
+
+char32_t only(const WordSymbol &s) { return s.text.size() == 1 ? s.text[0] : 0; }
+
+// Tesseract's logical order turned to the order drawn: each vowel sign that
+// is drawn first goes before its syllable (the consonant it follows, the
+// signs between, and the consonants joined to it by a virama before).
+void in_drawn_order(std::vector<WordSymbol> &symbols)
+{
+    std::stable_sort(symbols.begin(), symbols.end(),
+                     [](const WordSymbol &a, const WordSymbol &b) { return a.order < b.order; });
+    for (std::size_t j = 1; j < symbols.size(); ++j) {
+        if (!pre_base(only(symbols[j])))
+            continue;
+        std::size_t k = j;
+        while (k > 0 && sign(only(symbols[k - 1])) && !pre_base(only(symbols[k - 1])))
+            --k;
+        if (k == 0)
+            continue;
+        --k;
+        while (k >= 2 && virama(only(symbols[k - 1])) && !sign(only(symbols[k - 2])))
+            k -= 2;
+        // Before the signs already drawn first: Myanmar's ေ goes before ြ.
+        while (k > 0 && pre_base(only(symbols[k - 1])))
+            --k;
+        std::rotate(symbols.begin() + static_cast<std::ptrdiff_t>(k), symbols.begin() + static_cast<std::ptrdiff_t>(j),
+                    symbols.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    }
+}
+
 } // namespace
 
 bool same_text(const std::u32string &a, const std::u32string &b)
@@ -77,6 +148,11 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
             WordSymbol{s.text, frame_x((s.x0 + s.x1) / 2.0), j, std::min(s.confidence, s.word_confidence),
                        s.word_confidence});
     }
+    // Chars go across by their ink's centre, a mark right after the char
+    // before it: it stands over that one's ink, in reading order after it.
+    std::vector<double> order(line.chars.size());
+    for (std::size_t i = 0; i < line.chars.size(); ++i)
+        order[i] = line.chars[i].mark && i > 0 ? order[i - 1] + 1e-3 : line.chars[i].box.x0 + line.chars[i].box.x1;
     for (std::size_t i = 0; i < line.chars.size(); ++i) {
         if (!inked[i])
             continue;
@@ -93,15 +169,20 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
         }
         if (best == words.size())
             continue;
-        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1};
+        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, order[i]};
         if (c.glyph < 0 && !c.flagged)
             wc.known = std::u32string(1, c.c);
         words[best].chars.push_back(std::move(wc));
     }
     for (Word &w : words) {
         std::stable_sort(w.chars.begin(), w.chars.end(),
-                         [](const WordChar &a, const WordChar &b) { return a.x0 + a.x1 < b.x0 + b.x1; });
-        if (!one_word)
+                         [](const WordChar &a, const WordChar &b) { return a.order < b.order; });
+        const bool shaped = std::any_of(w.symbols.begin(), w.symbols.end(), [](const WordSymbol &s) {
+            return std::any_of(s.text.begin(), s.text.end(), shaped_script);
+        });
+        if (shaped)
+            in_drawn_order(w.symbols);
+        else if (!one_word)
             std::stable_sort(w.symbols.begin(), w.symbols.end(),
                              [](const WordSymbol &a, const WordSymbol &b) { return a.centre < b.centre; });
     }

@@ -29,6 +29,7 @@ struct WordChar {
     int glyph = -1;         // the glyph to read, or -1
     std::u32string known;   // the text of a readable char
     double x0 = 0, x1 = 0;  // its box across, in the line's frame
+    double order = 0;       // across: where it stands among the word's chars
 };
 
 struct WordSymbol {
@@ -52,7 +53,10 @@ struct Word {
 // one word, its symbols in Tesseract's order: the Han models box each
 // symbol as a word of its own, from where the network fired rather than
 // from the ink, and those boxes drift by half a glyph; only their order
-// holds.
+// holds. In a word of a script whose vowel signs and marks the font places
+// (Indic, Sinhala, Myanmar, Khmer), the symbols keep Tesseract's order too,
+// turned to the order drawn: a vowel sign drawn before its consonant goes
+// before its syllable.
 std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const std::vector<ocr::Symbol> &symbols,
                            const std::vector<bool> &inked, bool one_word);
 

@@ -32,6 +32,10 @@ constexpr double kAbove = 1.0, kBelow = 0.3;
 // A glyph's bound this many times wider than its advance (or than a tenth
 // of an em) is the font's box, not the glyph's ink.
 constexpr float kMaxInkToAdvance = 2.5f;
+// A glyph of less advance than this (in ems), or after which the pen moves
+// back to where it was, whose ink is at most this wide is a mark over its
+// neighbour: a shaped script's vowel sign or a stacked letter.
+constexpr float kNoAdvance = 0.01f, kMaxMarkInk = 1.0f;
 // The ink of a line's glyphs is about this high in ems, at the median; a
 // line whose ink says its em is this many times its size is sized by ink.
 constexpr float kInkEm = 0.6f;
@@ -82,22 +86,50 @@ public:
     // other chars of a glyph that reads as several keep their own boxes,
     // and of two glyphs at one pen each char gets its own (a TeX bitmap
     // font draws each letter with no advance, then a blank with the
-    // letter's advance, at the same pen).
-    std::optional<fz_rect> take(fz_point p)
+    // letter's advance, at the same pen). One of the char's advance goes
+    // first: a Thai mark of no advance stands at the pen of the letter
+    // after it, and the extraction may have dropped the mark.
+    std::optional<fz_rect> take(fz_point p, float advance)
     {
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy) {
-                const auto it = by_cell_.find({cell(p.x) + dx, cell(p.y) + dy});
-                if (it == by_cell_.end())
-                    continue;
-                for (const DrawOp *&op : it->second)
-                    if (op && std::fabs(op->m[4] - p.x) <= kPlaceTolerance && std::fabs(op->m[5] - p.y) <= kPlaceTolerance) {
-                        const fz_rect r{op->ink[0], op->ink[1], op->ink[2], op->ink[3]};
-                        op = nullptr;
-                        return r;
-                    }
-            }
+        for (const bool any : {false, true})
+            for (long dx = -1; dx <= 1; ++dx)
+                for (long dy = -1; dy <= 1; ++dy) {
+                    const auto it = by_cell_.find({cell(p.x) + dx, cell(p.y) + dy});
+                    if (it == by_cell_.end())
+                        continue;
+                    for (const DrawOp *&op : it->second)
+                        if (op && std::fabs(op->m[4] - p.x) <= kPlaceTolerance &&
+                            std::fabs(op->m[5] - p.y) <= kPlaceTolerance &&
+                            (any || std::fabs(op->advance - advance) <= kPlaceTolerance)) {
+                            const fz_rect r{op->ink[0], op->ink[1], op->ink[2], op->ink[3]};
+                            op = nullptr;
+                            return r;
+                        }
+                }
         return std::nullopt;
+    }
+
+    // The inks of the glyphs no char took whose pens lie on the baseline
+    // from `from` to `to`, in page space, and take them: MuPDF's extraction
+    // drops a glyph of no advance whose text is the one before it, as it
+    // takes it for a bold face's second print, and so a mark whose text is
+    // lost as its letter's is.
+    std::vector<std::pair<float, fz_rect>> take_untaken(fz_point from, fz_point to)
+    {
+        std::vector<std::pair<float, fz_rect>> out;  // pen across, ink
+        for (auto &[key, ops] : by_cell_)
+            for (const DrawOp *&op : ops) {
+                if (!op || op->ink[2] <= op->ink[0] || op->advance != 0)
+                    continue;
+                const float x = op->m[4], y = op->m[5];
+                if (std::fabs(y - from.y) > kPlaceTolerance || std::fabs(y - to.y) > kPlaceTolerance ||
+                    x < std::min(from.x, to.x) || x > std::max(from.x, to.x))
+                    continue;
+                out.emplace_back(x, fz_rect{op->ink[0], op->ink[1], op->ink[2], op->ink[3]});
+                op = nullptr;
+            }
+        std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        return out;
     }
 
 private:
@@ -121,7 +153,7 @@ bool fits_advance(const fz_rect &ink, const fz_rect &advance, float em, float sh
 }
 
 GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_stext_char *, int> &glyph_of,
-                    const PenSet &guessed, Inks &inks)
+                    const PenSet &guessed, Inks &inks, const std::vector<PageOccurrence> &dropped)
 {
     GlyphLine out;
     out.page = page;
@@ -132,22 +164,27 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
     struct Placed {
         float base, size;
         fz_rect drawn;
+        float moved;  // how far the pen moves across to the next char, or the box's width
     };
     std::vector<Placed> placed;
     std::vector<float> sizes, ink_heights, other_heights;
     std::vector<std::optional<fz_rect>> raw_inks;
+    std::vector<float> pens;  // across, on the page
+    std::optional<fz_point> first_pen;
+    fz_point last_end{};
     for (const fz_stext_char *c = l.first_char; c; c = c->next) {
         fz_rect page_box;
         if (c->c < 0 || c->c > 0x10FFFF || !mu::char_box(*c, page_box))
             continue;
         LineChar lc;
         lc.box = fz_rect_from_quad(fz_transform_quad(c->quad, out.frame));
-        std::optional<fz_rect> ink = inks.take(c->origin);
+        std::optional<fz_rect> ink = inks.take(c->origin, std::hypot(c->quad.lr.x - c->quad.ll.x, c->quad.lr.y - c->quad.ll.y));
         if (ink && ink->x1 > ink->x0) {
             ink = fz_transform_rect(*ink, out.frame);
             (fits_advance(*ink, lc.box, c->size) ? ink_heights : other_heights).push_back(ink->y1 - ink->y0);
         }
         raw_inks.push_back(ink);
+        lc.blank = ink && ink->x1 <= ink->x0;
         lc.c = static_cast<char32_t>(c->c);
         lc.flagged = is_garbage_char(lc.c) || (!guessed.empty() && guessed.contains(c->origin));
         if (const auto it = glyph_of.find(c); it != glyph_of.end()) {
@@ -155,10 +192,44 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
             if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
                 out.glyphs.push_back(lc.glyph);
         }
-        placed.push_back(Placed{fz_transform_point(c->origin, out.frame).y, c->size, lc.box});
+        const fz_point at = fz_transform_point(c->origin, out.frame);
+        const float moved = c->next ? fz_transform_point(c->next->origin, out.frame).x - at.x : lc.box.x1 - lc.box.x0;
+        placed.push_back(Placed{at.y, c->size, lc.box, moved});
         sizes.push_back(c->size);
         out.chars.push_back(lc);
+        pens.push_back(c->origin.x);
+        if (!first_pen)
+            first_pen = c->origin;
+        last_end = fz_make_point(c->quad.lr.x, c->origin.y);
     }
+    // The marks the extraction dropped stand in the line as chars of lost
+    // text, each after the char it follows, so that Tesseract's symbols
+    // for them are no letter's.
+    if (first_pen)
+        for (const auto &[x, ink] : inks.take_untaken(*first_pen, last_end)) {
+            std::size_t at = 0;
+            // After the marks already placed at that pen: they were drawn first.
+            while (at < pens.size() && (pens[at] < x - kPlaceTolerance || out.chars[at].mark))
+                ++at;
+            LineChar lc;
+            lc.box = fz_transform_rect(ink, out.frame);
+            lc.c = 0xFFFD;
+            lc.flagged = true;
+            lc.mark = true;
+            const Box drawn = rounded_box(ink);
+            if (const auto d = std::find_if(dropped.begin(), dropped.end(),
+                                            [&](const PageOccurrence &o) { return overlap_ratio(o.box, drawn) > 0.5; });
+                d != dropped.end()) {
+                lc.glyph = d->glyph;
+                if (std::find(out.glyphs.begin(), out.glyphs.end(), lc.glyph) == out.glyphs.end())
+                    out.glyphs.push_back(lc.glyph);
+            }
+            const auto i = static_cast<std::ptrdiff_t>(at);
+            pens.insert(pens.begin() + i, x);
+            raw_inks.insert(raw_inks.begin() + i, lc.box);
+            placed.insert(placed.begin() + i, Placed{placed.front().base, placed.front().size, lc.box, 0});
+            out.chars.insert(out.chars.begin() + i, lc);
+        }
     // A font may scale its glyphs so that the size it is set at says
     // nothing of how large they are (a bitmap font whose glyph space is its
     // pixels, set at 0.12 pt): then the glyphs' own ink tells the em. When
@@ -179,7 +250,15 @@ GlyphLine make_line(int page, const fz_stext_line &l, const std::map<const fz_st
         // letter drawn before a blank that moves the pen.
         if (ink && ink->x1 <= ink->x0 && scale != 1)
             lc.box.x1 = lc.box.x0;  // the blank: it draws nothing
-        if (!ink || ink->x1 <= ink->x0 || !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
+        if (!ink || ink->x1 <= ink->x0)
+            continue;
+        // Over the glyph before it: a bitmap letter of no advance, followed
+        // by a blank that carries it, stands beside its neighbour.
+        const float centre = (ink->x0 + ink->x1) / 2;
+        lc.mark = lc.mark || (scale == 1 && i > 0 && std::min(placed[i].moved, lc.box.x1 - lc.box.x0) < kNoAdvance * placed[i].size &&
+                              ink->x1 - ink->x0 <= kMaxMarkInk * placed[i].size && out.chars[i - 1].box.x0 <= centre &&
+                              centre <= out.chars[i - 1].box.x1);
+        if (!lc.mark && !fits_advance(*ink, lc.box, placed[i].size * scale, scale != 1 ? 0.5f : 0.1f))
             continue;
         placed[i].drawn = fz_union_rect(placed[i].drawn, *ink);
         lc.box.x0 = ink->x0;
@@ -242,6 +321,7 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
     }
 
     std::map<const fz_stext_char *, int> glyph_of;
+    std::vector<PageOccurrence> dropped;
     std::vector<const fz_stext_line *> lines;
     for (const PageOccurrence &o : occurrences) {
         const CharRef *hit = nullptr;
@@ -255,7 +335,12 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
                     hit = &r;
                 }
         }
-        if (!hit || !glyph_of.try_emplace(hit->ch, o.glyph).second)
+        if (!hit) {
+            // A glyph the extraction dropped, found by its ink.
+            dropped.push_back(o);
+            continue;
+        }
+        if (!glyph_of.try_emplace(hit->ch, o.glyph).second)
             continue;
         if (std::find(lines.begin(), lines.end(), hit->line) == lines.end())
             lines.push_back(hit->line);
@@ -264,7 +349,7 @@ std::vector<GlyphLine> index_page(fz_context *ctx, pdf_document *doc, int index,
     std::vector<GlyphLine> out;
     out.reserve(lines.size());
     for (const fz_stext_line *l : lines)
-        out.push_back(make_line(index, *l, glyph_of, guessed, inks));
+        out.push_back(make_line(index, *l, glyph_of, guessed, inks, dropped));
     return out;
 }
 

@@ -18,6 +18,11 @@ struct LineChar {
     char32_t c = 0;
     int glyph = -1;      // the index of the glyph to read here, or -1
     bool flagged = false;  // corrupt or guessed text: no check of the reading
+    // A mark of no advance over the glyph before it (a vowel sign or mark
+    // that the font's layout places, or one the extraction dropped): its box
+    // across is its ink, and it follows that glyph.
+    bool mark = false;
+    bool blank = false;    // its glyph draws nothing, whatever ink of its neighbours its box holds
 };
 
 struct GlyphLine {

@@ -273,7 +273,7 @@ void Schedule::plan_round()
         // was read once is read again.
         if (round_.empty()) {
             resolve_deferred(true);
-            if (!plan_confirmations())
+            if (!plan_confirmations() && !plan_latin())
                 plan_second();
         }
     }
@@ -286,17 +286,77 @@ bool Schedule::plan_confirmations()
 {
     for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         Glyph &g = glyphs_[i];
-        if (g.context_only || g.confirming || g.voted_at < 0 || g.context.votes() != 1 || model_of(g) < 0)
+        if (g.context_only || g.voted_at < 0 || model_of(g) < 0 ||
+            g.confirmations >= static_cast<int>(kConfirmEmPixels.size()))
             continue;
-        g.confirming = true;
+        // Read once, or read alike every time and still unsure, with no
+        // line left to read it.
+        const bool once = g.confirmations == 0 && g.context.votes() == 1;
+        const bool unsure = g.context.votes() < kEnoughVotes && g.context.counts().size() == 1 && !decided(g) &&
+                            g.unread == 0 && g.pending == 0 && g.provisional == 0 && g.pages_left == 0;
+        if (!once && !unsure)
+            continue;
         Slot s;
         s.job = line_job(g.voted_at, model_of(g), false);
-        s.job.em_pixels = kConfirmEmPixels;
+        s.job.em_pixels = kConfirmEmPixels[static_cast<std::size_t>(g.confirmations++)];
         s.purpose = Purpose::confirm;
         s.glyph = static_cast<int>(i);
         round_.push_back(std::move(s));
     }
     return !round_.empty();
+}
+
+bool Schedule::plan_latin()
+{
+    const auto latin = std::find(models_.candidates.begin(), models_.candidates.end(), "Latin");
+    if (models_.forced || latin == models_.candidates.end())
+        return false;
+    const int l = static_cast<int>(latin - models_.candidates.begin());
+    std::vector<int> lines;
+    for (Glyph &g : glyphs_) {
+        const int model = model_of(g);
+        if (g.context_only || g.latin_asked || g.voted_at < 0 || model < 0 || model == l || decided(g) ||
+            !script_fits_model(U'a', models_.candidates[static_cast<std::size_t>(model)]))
+            continue;
+        if (!std::all_of(g.context.counts().begin(), g.context.counts().end(), [](const auto &c) {
+                return std::all_of(c.first.begin(), c.first.end(), [](char32_t ch) {
+                    return (ch >= '0' && ch <= '9') || (script_of(ch) == Script::latin && is_script_letter(ch));
+                });
+            }))
+            continue;
+        g.latin_asked = true;
+        if (std::find(lines.begin(), lines.end(), g.voted_at) == lines.end())
+            lines.push_back(g.voted_at);
+    }
+    for (const int line : lines) {
+        Slot s;
+        s.job = line_job(line, l, false);
+        s.purpose = Purpose::latin;
+        round_.push_back(std::move(s));
+    }
+    return !round_.empty();
+}
+
+void Schedule::latin_votes(const Job &job, const LineReading &reading)
+{
+    std::vector<GlyphRead> reads = reading.reads;
+    for (const Word &w : reading.deferred) {
+        const std::vector<GlyphRead> resolved = resolve(w, job.anchors, true);
+        reads.insert(reads.end(), resolved.begin(), resolved.end());
+    }
+    for (const GlyphRead &r : reads) {
+        Glyph &g = glyphs_[static_cast<std::size_t>(r.glyph)];
+        if (!g.latin_asked || g.voted_at != job.line || decided(g))
+            continue;
+        const bool same = std::any_of(g.context.counts().begin(), g.context.counts().end(),
+                                      [&](const auto &c) { return same_text(r.text, c.first); });
+        if (same && r.word_confidence >= kSureSecondReading) {
+            g.context.add(r.text, r.confidence);
+            g.latin_agreed = true;
+        }
+        else if (!same)
+            g.context.add(U"\uFFFD", 100);
+    }
 }
 
 bool Schedule::plan_index()
@@ -431,6 +491,9 @@ void Schedule::close_round()
             break;
         case Purpose::confirm:
             confirm(s.glyph, s.job, *s.reading);
+            break;
+        case Purpose::latin:
+            latin_votes(s.job, *s.reading);
             break;
         case Purpose::second:
             report_second(s.job, *s.reading);
@@ -794,7 +857,8 @@ bool Schedule::fits(int glyph, const std::u32string &text, const std::map<int, d
     const bool latin = std::any_of(text.begin(), text.end(), [](char32_t c) {
         return (c >= '0' && c <= '9') || script_of(c) == Script::latin;
     });
-    return !latin || full == full_width.end() || g.width_em < threshold;
+    // Unless the Latin model read it so too: NanumGothic's m is 0.91 em wide.
+    return !latin || full == full_width.end() || g.width_em < threshold || g.latin_agreed;
 }
 
 void Schedule::widen_punctuation(const Glyph &g, std::u32string &text, const std::map<int, double> &full_width) const

@@ -21,6 +21,7 @@
 #include "letter_shapes.h"
 #include "recognise.h"
 
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <map>
@@ -38,8 +39,13 @@ namespace orvessa::glyphs {
 // word: Tesseract is sure of a wrong reading now and then (丙 for 两 at 89),
 // and the sequence model reads a letter it does not know into one it does
 // ("lieRen" for "ließen") at any size.
+// A glyph whose lines are all read and whose readings agree but are not
+// sure enough together (Tesseract is sure of a kanji at one size and not at
+// the next: 創 read at 26 % at 36 and 48 pixels, at 90 % at 25 and 34) has
+// its line read again at the next size, until the readings are sure
+// together, one disagrees, or the sizes run out.
 inline constexpr double kLineEmPixels = 36;
-inline constexpr double kConfirmEmPixels = 48;
+inline constexpr std::array<double, 3> kConfirmEmPixels = {48, 28, 60};
 
 // A font of Cyrillic or Greek carries Latin words too when the Latin model
 // read at least kMinLatinGlyphs of its glyphs as Latin letters in words it
@@ -47,6 +53,15 @@ inline constexpr double kConfirmEmPixels = 48;
 // was less than kUnsureWord sure of.
 inline constexpr double kSureLatinWord = 88, kUnsureWord = 70;
 inline constexpr long kMinLatinGlyphs = 4;
+// The model of a font of another script that also knows Latin (Hangul,
+// Han, Thai) reads the Latin words of its lines right but unsurely
+// ("www.example.kr" at 21): a glyph it reads only as Latin letters or
+// digits, unsure, has its line read by the Latin model too. Each of that
+// model's readings in a word it is kSureSecondReading sure of votes, when
+// the font's own model read the glyph so too; any other votes against it.
+// Two models agreeing weigh more than one sure model: the Latin model
+// read that word at 87.
+inline constexpr double kSureSecondReading = 80;
 
 struct Job {
     enum class Kind { none, index, line };
@@ -112,7 +127,9 @@ private:
         int failed = 0;                      // in lines read but not trusted, or that read nothing of it
         int occurrences = 0;                 // in the whole document
         int voted_at = -1;                   // the line its last reading in context came from
-        bool confirming = false;
+        int confirmations = 0;               // its line read again at other sizes
+        bool latin_asked = false;            // its line read by the Latin model
+        bool latin_agreed = false;           // which read it as its own model did
         bool in_word = false;                // read beside another letter of its word
         Tally second;                        // by the second model (glyph_second_model.cpp)
         int second_model = -1;               // that reads it, or none
@@ -138,7 +155,7 @@ private:
     int with_latin(int model, const std::vector<ModelReads> &samples) const;
     // Whether the font's second stage of samples tries the candidate.
     bool worth_trying(const Font &font, std::size_t model) const;
-    enum class Purpose { index, sample, vote, confirm, second };
+    enum class Purpose { index, sample, vote, confirm, latin, second };
     struct Slot {
         Job job;
         Purpose purpose = Purpose::vote;
@@ -166,6 +183,9 @@ private:
     bool plan_index();
     bool plan_samples();
     bool plan_confirmations();
+    bool plan_latin();
+    // The Latin model's readings of a line, for the glyphs that asked.
+    void latin_votes(const Job &job, const LineReading &reading);
     void close_round();
     void add_lines(int page, std::vector<GlyphLine> lines);
     void report(const Job &job, const LineReading &reading);

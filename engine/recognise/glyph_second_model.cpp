@@ -76,7 +76,7 @@ bool Schedule::plan_second()
         for (const int m : models) {
             if (std::find(second_models_.begin(), second_models_.end(), m) == second_models_.end())
                 second_models_.push_back(m);
-            for (const double em : {kLineEmPixels, kConfirmEmPixels}) {
+            for (const double em : {kLineEmPixels, kConfirmEmPixels.front()}) {
                 Slot s;
                 s.job = line_job(static_cast<int>(l), m, false);
                 s.job.em_pixels = em;

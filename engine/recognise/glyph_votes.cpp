@@ -32,7 +32,7 @@ std::vector<bool> inked_chars(const GlyphLine &line, const LineImage &image)
 {
     std::vector<bool> inked(line.chars.size());
     for (std::size_t i = 0; i < line.chars.size(); ++i)
-        inked[i] = image.ink(inset(line.chars[i].box)) > 0;
+        inked[i] = !line.chars[i].blank && image.ink(inset(line.chars[i].box)) > 0;
     return inked;
 }
 

@@ -60,6 +60,10 @@ std::u32string sign_by_place(const GlyphShape &shape, const std::u32string &text
 // measured), an en dash two thirds of one at most (0.5 to 0.66), so either
 // read for a glyph of the other's advance is in doubt.
 inline constexpr double kEmDashLeast = 0.75;
+// A Thai vowel or tone mark stands over or under its letter and does not
+// move the pen: read for a glyph that does (ฬ read as its ิ), it is no
+// reading of that glyph.
+inline constexpr double kMaxMarkAdvance = 0.05;
 
 // Whether a glyph that advances width_em (in ems of its size; 0: unknown)
 // can show text.

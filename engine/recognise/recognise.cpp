@@ -102,7 +102,8 @@ public:
                 const glyphs::LineImage image = glyphs::draw_line(ctx_, list_.get(), job.what, job.em_pixels);
                 check_stop(options_.limits);
                 glyphs::LineReading reading =
-                    glyphs::read_line(reader(job.model), job.what, image, job.anchors, reads_wide_script(job.model));
+                    glyphs::read_line(reader(job.model), job.what, image, job.anchors,
+                                     reads_symbols_as_words(job.model));
                 if (job.detect_script)
                     reading.detected_script = detector_.detect(image);
                 schedule_.done_line(job, std::move(reading));

@@ -158,6 +158,13 @@ bool reads_wide_script(std::string_view model)
     return s == Script::han || s == Script::kana || s == Script::hangul;
 }
 
+bool reads_symbols_as_words(std::string_view model)
+{
+    const Script s = script_of_model(model);
+    return reads_wide_script(model) || s == Script::thai || s == Script::lao || s == Script::khmer ||
+           s == Script::myanmar;
+}
+
 Script script_of_model(std::string_view model)
 {
     for (const ModelScript &m : kModelScripts)

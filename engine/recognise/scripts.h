@@ -32,6 +32,11 @@ Script script_of_model(std::string_view model);
 // kana, Hangul.
 bool reads_wide_script(std::string_view model);
 
+// Whether the model boxes each symbol as a word of its own: those of the
+// wide scripts and of the scripts written without spaces between words
+// (Thai, Lao, Khmer, Myanmar).
+bool reads_symbols_as_words(std::string_view model);
+
 // Whether a glyph of a font that the model reads may have c as its text.
 // Besides their own script and the common characters, the models of Han,
 // kana, Hangul, Arabic and the scripts of South and South-East Asia read

@@ -5,6 +5,7 @@
 #include "page_text.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <unordered_map>
 
@@ -318,6 +319,41 @@ PageGlyphs read_page_glyphs(fz_context *ctx, pdf_document *doc, FactsCache &fact
             em->second = text_units_per_em(ctx, handle);
         out.glyphs[i] = glyph_of(ctx, r, op_index, font->second, handle, em->second, f);
         out.glyphs[i].actual_text = r.finding_actual[static_cast<std::size_t>(j)];
+    }
+
+    const DrawOp *before = nullptr;
+    for (std::size_t k = 0; k < r.draw.ops.size(); ++k) {
+        const DrawOp &op = r.draw.ops[k];
+        if (op.kind != DrawOp::Kind::glyph)
+            continue;
+        const DrawOp *prev = std::exchange(before, &op);
+        const bool dropped = prev && prev->font == op.font && prev->ucs == op.ucs && prev->gid != op.gid &&
+                             is_garbage_char(static_cast<char32_t>(op.ucs)) && op.advance == 0 &&
+                             std::fabs(prev->m[4] + prev->advance - op.m[4]) <= kPlaceTolerance &&
+                             std::fabs(prev->m[5] - op.m[5]) <= kPlaceTolerance &&
+                             prev->m[1] == 0 && prev->m[2] == 0;
+        if (!dropped || op.font < 0)
+            continue;
+        // Type 3 procedures draw where they like (a bitmap letter with no
+        // advance after the blank that carries it): only outlines have marks.
+        const auto font = by_handle.find(r.draw.fonts[static_cast<std::size_t>(op.font)].handle);
+        if (font == by_handle.end() || font->second.facts->kind == FontFacts::Kind::type3)
+            continue;
+        auto *handle = static_cast<fz_font *>(const_cast<void *>(font->first));
+        auto [em, fresh] = units_per_em.try_emplace(handle, 1.0);
+        if (fresh)
+            em->second = text_units_per_em(ctx, handle);
+        // Over a glyph that prints: a mark over its letter, or over a mark
+        // over it.
+        const std::optional<Box> drawn = ink_on_page(ctx, handle, op);
+        if (!drawn || !ink_on_page(ctx, handle, *prev))
+            continue;
+        const Box ink = *drawn;
+        LostGlyph lost{glyph_of(ctx, r, static_cast<int>(k), font->second, handle, em->second,
+                                Finding{index + 1, 0xFFFD, Box{ink.x0, ink.y0, ink.x0, ink.y1}}),
+                       ink};
+        lost.glyph.between = false;
+        out.lost.push_back(std::move(lost));
     }
     return out;
 }

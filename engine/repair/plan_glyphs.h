@@ -81,8 +81,18 @@ struct GuessedGlyph {
     std::optional<Box> ink_box = std::nullopt;
 };
 
+// A glyph of no advance drawn at the pen where the glyph before it ends,
+// both of lost text: MuPDF's extraction drops it as a bold face's second
+// print, so it is no finding, though it is another glyph (a Thai mark over
+// its letter) and reads as a corrupt symbol once its letter is repaired.
+struct LostGlyph {
+    PlanGlyph glyph;
+    Box box;  // its ink on the page, as the recognition finds it
+};
+
 struct PageGlyphs {
     std::vector<PlanGlyph> glyphs;  // one a finding given, in order
+    std::vector<LostGlyph> lost;
     std::u32string sample;          // readable text of the page, at most a few thousand chars
     std::vector<GuessedGlyph> guessed;
 };

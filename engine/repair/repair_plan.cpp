@@ -298,6 +298,26 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
         decided[key] = std::move(d);
     }
 
+    // The glyphs the extraction dropped, by code: recognised beside the
+    // findings of their font, and written with them.
+    std::map<GlyphKey, const PlanGlyph *> lost;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        for (const LostGlyph &l : read[i].lost) {
+            const GlyphKey key{l.glyph.font, l.glyph.cid};
+            if (uses.count(key) || !options.recognise || !font_index.count(key.font))
+                continue;
+            const auto [it, fresh] = lost.try_emplace(key, &l.glyph);
+            if (fresh) {
+                UnknownGlyph u;
+                u.font = font_index.at(key.font);
+                u.ink_em = l.glyph.ink_em;
+                unknown.push_back(std::move(u));
+                unknown_keys.push_back(key);
+            }
+            const auto k = std::find(unknown_keys.begin(), unknown_keys.end(), key) - unknown_keys.begin();
+            unknown[static_cast<std::size_t>(k)].occurrences.push_back({pages[i], l.box});
+        }
+
     std::map<GlyphKey, Recognition> recognised;
     if (!unknown.empty()) {
         RecognitionOptions r;
@@ -358,6 +378,15 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
                 p.isolated = rec->second.isolated;
             }
         }
+    }
+    for (const auto &[key, g] : lost) {
+        const Decision &d = decided[key];
+        FontRepair &fr = plan.fonts[static_cast<std::size_t>(font_index.at(key.font))];
+        if (!d.text.empty())
+            for (unsigned code : g->codes) {
+                fr.mapping[code] = d.text;
+                fr.sources[code] = d.source;
+            }
     }
     // A page whose characters from an /ActualText all stand on glyphs the
     // plan repairs drops those ActualTexts; one with a finding on no glyph

@@ -49,7 +49,7 @@ std::vector<MisreadRow> misread_rows(const RepairPlan &plan, const Verification 
             r.text = font.beyond.at(code);
             r.typed = font.typed.contains(code);
             const auto c = std::find_if(lying->codes.begin(), lying->codes.end(),
-                                        [&](const MisreadCode &m) { return m.code == code; });
+                                        [&r](const MisreadCode &m) { return m.code == r.code; });
             if (c != lying->codes.end())
                 r.printed = &*c;
             out.push_back(std::move(r));

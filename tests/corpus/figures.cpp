@@ -35,7 +35,7 @@ const Entry kFigures[] = {
     {"pdfjs-TAMReview.pdf", {50733, 0, 50623, {}}},  // the en dash of "40–75" no more "-"
     {"pymupdf-test_2791_content.pdf", {4586, 0, 4419, {}}},  // a Q without a tail, two lone accents
     {"pymupdf-test_3362.pdf", {5947, 0, 4688, {}}},
-    {"pymupdf-test_3072.pdf", {0, 990, 712, {}}},
+    {"pymupdf-test_3072.pdf", {0, 990, 773, {}}},  // its dates and Latin words read by the Latin model too
     // Exact sources: ZapfDingbats names, an Arabic font's embedded cmap.
     {"pdfjs-ZapfDingbats.pdf", {29, 0, 29, {}}},
     {"pdfjs-ThuluthFeatures.pdf", {1980, 0, 231, {}}},

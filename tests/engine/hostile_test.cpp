@@ -163,6 +163,10 @@ TEST(Hostile, FoundByFuzzing)
         // A page tree that MuPDF repairs, and that the save once wrote as
         // Kids [null]: a copy that did not open again.
         "1 0 obj<</Pages 2 0 R>>2 0 obj<</Kids[6 0 R]/Count 1>>><</Root 1 0 R>>",
+        // One object numbered 655362: the save's merging of duplicates,
+        // quadratic in the object numbers, once ran for minutes.
+        "1 0 obj<</Pages 2 0 R>>2 0 obj<</Kids[3 0 R]/Count 1>>3 0 obj<</Type/Page>>655362 0 obj 0 endobj"
+        "<</Root 1 0 R>>",
     };
     for (const std::string &bytes : cases) {
         SCOPED_TRACE(bytes);

@@ -63,7 +63,7 @@ TEST(TruthCount, ADocumentWhoseFontsAllMapReadsRight)
 TEST(TruthCount, ADocumentAsBuiltReadsOnlyItsMappedFont)
 {
     int readable = 0;
-    for (const TruthDocument &d : testing::truth_set()) {
+    for (const TruthDocument &d : testing::truth_set({}, testing::TruthSetPart::all)) {
         readable += d.readable;
         const TruthCount c = count(d);
         EXPECT_EQ(c.right + c.unread, c.characters) << d.name << ": " << summary(c);

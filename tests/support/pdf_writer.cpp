@@ -274,7 +274,7 @@ std::string PdfWriter::bytes() const
         encoding = " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [" + differences + "] >>";
     }
     objs[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + encoding +
-              (widths.empty() ? std::string() : widths_entry(base_font, enc, widths)) + " /ToUnicode " +
+              (widths.empty() && !all_widths ? std::string() : widths_entry(base_font, enc, widths)) + " /ToUnicode " +
               std::to_string(cmap_id) + " 0 R >>";
 
     if (producer.empty())

@@ -74,6 +74,9 @@ public:
     // Planted code points drawn with this advance, in thousandths of an em,
     // instead of their glyph's: 0 is a mark that leaves the pen where it was.
     std::map<char32_t, int> widths;
+    // Writes /Widths even when widths is empty, as most documents carry them:
+    // without, MuPDF measures every glyph of the font when it loads it.
+    bool all_widths = false;
 };
 
 // The pixels of the 2x2 image that ImageRect draws, row by row, RGB.

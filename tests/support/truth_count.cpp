@@ -101,19 +101,40 @@ void keep_misreading(TruthCount &count, Misreading m)
 
 // The characters read on one truth line, in its reading order. A character
 // of no width drawn at the end of another is the rest of that glyph's text
-// ("fi" from one glyph): it follows it.
+// ("fi" from one glyph): it follows it. So does a mark of no width, in the
+// order drawn, whatever its place across: the glyph drawn before it, or,
+// right to left, the glyph it stands over.
 std::u32string in_reading_order(const std::vector<reader::Char> &chars, bool rtl)
 {
     constexpr float kSame = 0.05f;
+    const auto wide = [&](std::size_t k) { return std::abs(chars[k].x1 - chars[k].x0) >= kSame; };
     std::vector<std::size_t> heads;
     std::vector<std::vector<std::size_t>> rest(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const reader::Char &c = chars[i];
         std::optional<std::size_t> head;
-        if (std::abs(c.x1 - c.x0) < kSame && !is_space(static_cast<char32_t>(c.cp)))
+        if (!wide(i) && !is_space(static_cast<char32_t>(c.cp))) {
             for (std::size_t k = 0; k < chars.size(); ++k)
-                if (k != i && std::abs(chars[k].x1 - chars[k].x0) >= kSame && std::abs(chars[k].x1 - c.origin_x) < kSame)
+                if (k != i && wide(k) && std::abs(chars[k].x1 - c.origin_x) < kSame)
                     head = k;
+            // The nearest wide glyph drawn before it or after it, or only one it stands over.
+            const auto near = [&](bool before, bool over_it) -> std::optional<std::size_t> {
+                for (std::size_t d = 1; d <= chars.size(); ++d) {
+                    if (before ? d > i : i + d >= chars.size())
+                        break;
+                    const std::size_t k = before ? i - d : i + d;
+                    if (wide(k) && (!over_it || (std::min(chars[k].x0, chars[k].x1) - kSame <= c.origin_x &&
+                                                 c.origin_x <= std::max(chars[k].x0, chars[k].x1) + kSame)))
+                        return k;
+                }
+                return std::nullopt;
+            };
+            if (!rtl)
+                head = near(true, false);
+            for (const auto &[before, over_it] : {std::pair{false, true}, {true, true}, {false, false}})
+                if (rtl && !head)
+                    head = near(before, over_it);
+        }
         if (head)
             rest[*head].push_back(i);
         else
@@ -190,7 +211,7 @@ TruthCount count_against_truth(const std::string &copy_path, const TruthDocument
             for (std::size_t l = 0; l < document.lines.size(); ++l) {
                 const TruthLine &line = document.lines[l];
                 const double off = std::abs(c.origin_y - line.baseline);
-                if (line.page == static_cast<int>(p) + 1 && off < 0.5 * line.size &&
+                if (line.page == static_cast<int>(p) + 1 && off < 0.7 * line.size &&
                     (!best || off < std::abs(c.origin_y - document.lines[*best].baseline)))
                     best = l;
             }

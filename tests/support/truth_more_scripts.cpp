@@ -70,7 +70,7 @@ Recipe korean()
 {
     return {"korean",
             "Korean in Nanum Gothic (fonts-nanum), its digits and Latin letters in the same font, no /Lang",
-            TruthGoal::nothing_wrong,
+            TruthGoal::reads_right,
             "",
             {{kNanum + "NanumGothic.ttf"}},
             {prose(11, 0,
@@ -91,7 +91,7 @@ Recipe japanese()
     p.cjk = true;
     return {"japanese",
             "Japanese, kana and kanji, in Droid Sans Fallback, no /Lang",
-            TruthGoal::nothing_wrong,
+            TruthGoal::reads_right,
             "",
             {{kDroid + "DroidSansFallbackFull.ttf"}},
             {p}};
@@ -101,7 +101,7 @@ Recipe thai()
 {
     return {"thai",
             "Thai in Garuda (fonts-tlwg-garuda-ttf), its figures in the same font, /Lang th-TH",
-            TruthGoal::nothing_wrong,
+            TruthGoal::reads_right,
             "th-TH",
             {{kTlwg + "Garuda.ttf"}},
             {prose(12, 0,

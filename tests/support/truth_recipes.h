@@ -46,6 +46,8 @@ struct Recipe {
     std::string lang;  // the catalog's /Lang
     std::vector<Font> fonts;
     std::vector<Paragraph> paragraphs;
+    // Measured by the truth set's test; the others by the truth_set tool alone.
+    bool in_test = true;
 };
 
 inline const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/";
@@ -63,6 +65,8 @@ std::vector<Recipe> script_recipes();  // Cyrillic, Greek, Chinese
 std::vector<Recipe> rtl_and_unread_recipes();  // Arabic, Armenian, Hebrew
 // Signs, stacked marks, two scripts in a font, the other models' scripts, one no model reads.
 std::vector<Recipe> more_script_recipes();
+// The scripts of Debian's other models, shaped by HarfBuzz.
+std::vector<Recipe> model_script_recipes();
 std::vector<Recipe> lying_recipes();  // fonts whose text is valid and not what they print
 
 } // namespace orvessa::testing::truth

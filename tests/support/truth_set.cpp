@@ -50,7 +50,8 @@ namespace {
 std::vector<truth::Recipe> recipes()
 {
     std::vector<truth::Recipe> out = truth::latin_recipes();
-    for (auto more : {truth::script_recipes(), truth::rtl_and_unread_recipes(), truth::more_script_recipes()})
+    for (auto more : {truth::script_recipes(), truth::rtl_and_unread_recipes(), truth::more_script_recipes(),
+                      truth::model_script_recipes()})
         out.insert(out.end(), more.begin(), more.end());
     return out;
 }
@@ -131,11 +132,12 @@ TruthDocument truth_document(const std::string &name, const TruthOptions &option
     throw std::invalid_argument("no document \"" + name + "\" in the truth set");
 }
 
-std::vector<TruthDocument> truth_set(const TruthOptions &options)
+std::vector<TruthDocument> truth_set(const TruthOptions &options, TruthSetPart part)
 {
     std::vector<TruthDocument> out;
     for (const truth::Recipe &s : recipes())
-        out.push_back(build(s, options));
+        if (s.in_test || part == TruthSetPart::all)
+            out.push_back(build(s, options));
     return out;
 }
 

@@ -48,10 +48,15 @@ struct TruthOptions {
     bool honest = false;
 };
 
-std::vector<std::string> truth_set_names();
+// Which documents: those whose repair the tests measure, or every one, as the
+// truth_set tool measures them (a few of each kind of script stand in the
+// tests for the rest, to keep their time).
+enum class TruthSetPart { tested, all };
+
+std::vector<std::string> truth_set_names();  // every document
 // Throws std::invalid_argument for a name not in the set.
 TruthDocument truth_document(const std::string &name, const TruthOptions &options = {});
-std::vector<TruthDocument> truth_set(const TruthOptions &options = {});
+std::vector<TruthDocument> truth_set(const TruthOptions &options = {}, TruthSetPart part = TruthSetPart::tested);
 
 // Documents whose fonts' text layers read valid letters that their glyphs
 // do not print, beside fonts that map truly (lying_fonts names them), and

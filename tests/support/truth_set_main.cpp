@@ -43,7 +43,7 @@ int run(int argc, char **argv)
     if ((command == "write" || command == "write-lying") && argc == 3) {
         const std::filesystem::path dir = argv[2];
         std::filesystem::create_directories(dir);
-        std::vector<TruthDocument> all = command == "write" ? truth_set() : lying_truth_set();
+        std::vector<TruthDocument> all = command == "write" ? truth_set({}, TruthSetPart::all) : lying_truth_set();
         if (command == "write-lying")
             for (TruthDocument &d : lying_truth_set({.misread = {}, .honest = true}))
                 all.push_back(std::move(d));

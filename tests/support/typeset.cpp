@@ -1,10 +1,14 @@
 #include "typeset.h"
 
 #include "arabic_forms.h"
+#include "font_fixtures.h"
 #include "pdf_objects.h"
+#include "shaping.h"
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace orvessa::testing {
@@ -35,12 +39,45 @@ int glyph_of(const OutlineFace &face, char32_t c)
     return g;
 }
 
+// A glyph set at the font's own advance.
+SetGlyph plain(int font, int gid, std::u32string text) { return {font, gid, std::move(text), std::nullopt, 0, 0}; }
+
+// A Shaper for each font that shaped paragraphs use, made on first use.
+class Shapers {
+public:
+    const Shaper &of(const OutlineFace &face)
+    {
+        auto &s = shapers_[&face];
+        if (!s)
+            s = std::make_unique<Shaper>(face.program());
+        return *s;
+    }
+
+private:
+    std::map<const OutlineFace *, std::unique_ptr<Shaper>> shapers_;
+};
+
 // One font's part of a word.
-void shape(const OutlineFace &face, int font, std::u32string_view text, const Paragraph &p, std::vector<SetGlyph> &out)
+void shape(const OutlineFace &face, int font, std::u32string_view text, const Paragraph &p, Shapers &shapers,
+           std::vector<SetGlyph> &out)
 {
+    if (p.shaped) {
+        std::vector<ShapedGlyph> shaped = shapers.of(face).shape(std::u32string(text));
+        // A right-to-left line is reversed into drawing order once it is full.
+        if (p.rtl)
+            std::reverse(shaped.begin(), shaped.end());
+        for (ShapedGlyph &g : shaped) {
+            if (!g.gid)
+                throw std::invalid_argument(face.postscript_name() + " has no glyph for " + utf8(std::u32string(text)));
+            const std::optional<int> advance =
+                g.advance == face.advance(g.gid) ? std::nullopt : std::optional<int>(g.advance);
+            out.push_back({font, g.gid, std::move(g.text), advance, g.x_offset, g.y_offset});
+        }
+        return;
+    }
     if (p.rtl) {
         for (const ArabicGlyph &g : arabic_forms(text))
-            out.push_back({font, glyph_of(face, g.form), g.text});
+            out.push_back(plain(font, glyph_of(face, g.form), g.text));
         return;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -48,17 +85,17 @@ void shape(const OutlineFace &face, int font, std::u32string_view text, const Pa
             return p.ligatures && text.substr(i, l.letters.size()) == l.letters && face.gid(l.glyph);
         });
         if (lig != kLigatures.end()) {
-            out.push_back({font, face.gid(lig->glyph), std::u32string(lig->letters)});
+            out.push_back(plain(font, face.gid(lig->glyph), std::u32string(lig->letters)));
             i += lig->letters.size() - 1;
         } else {
-            out.push_back({font, glyph_of(face, text[i]), std::u32string(1, text[i])});
+            out.push_back(plain(font, glyph_of(face, text[i]), std::u32string(1, text[i])));
         }
     }
 }
 
 // The paragraph's words in reading order, each shaped in the fonts of its
 // spans; in Chinese, each Han character and sign is a word of its own.
-std::vector<Word> words(const std::vector<const OutlineFace *> &faces, const Paragraph &p)
+std::vector<Word> words(const std::vector<const OutlineFace *> &faces, const Paragraph &p, Shapers &shapers)
 {
     std::vector<Word> out(1);
     for (const Span &s : p.spans) {
@@ -79,7 +116,7 @@ std::vector<Word> words(const std::vector<const OutlineFace *> &faces, const Par
                 if (!out.back().glyphs.empty())
                     out.push_back({{}, false});
             }
-            shape(face, s.font, std::u32string_view(s.text).substr(at, end - at), p, out.back().glyphs);
+            shape(face, s.font, std::u32string_view(s.text).substr(at, end - at), p, shapers, out.back().glyphs);
             at = end;
         }
     }
@@ -106,13 +143,14 @@ std::vector<SetLine> typeset(const std::vector<const OutlineFace *> &faces, cons
                              const Frame &frame)
 {
     std::vector<SetLine> lines;
+    Shapers shapers;
     int page = 0;
     double y = frame.top;
     bool page_empty = true;
     for (const Paragraph &p : paragraphs) {
         const auto width = [&](const SetGlyph &g) {
             const OutlineFace &face = *faces[static_cast<std::size_t>(g.font)];
-            return static_cast<double>(face.advance(g.gid)) * p.size / face.units();
+            return static_cast<double>(g.advance.value_or(face.advance(g.gid))) * p.size / face.units();
         };
         if (p.new_page && !page_empty) {
             ++page;
@@ -139,7 +177,7 @@ std::vector<SetLine> typeset(const std::vector<const OutlineFace *> &faces, cons
             line.clear();
             line_width = 0;
         };
-        for (const Word &w : words(faces, p)) {
+        for (const Word &w : words(faces, p, shapers)) {
             double ww = 0;
             for (const SetGlyph &g : w.glyphs)
                 ww += width(g);
@@ -148,7 +186,7 @@ std::vector<SetLine> typeset(const std::vector<const OutlineFace *> &faces, cons
             } else if (!line.empty() && w.spaced) {
                 // The gap takes the font of the word before it.
                 const OutlineFace &face = *faces[static_cast<std::size_t>(line.back().font)];
-                const SetGlyph space{line.back().font, glyph_of(face, U' '), U" "};
+                const SetGlyph space = plain(line.back().font, glyph_of(face, U' '), U" ");
                 if (line_width + width(space) + ww > frame.width) {
                     finish();
                 } else {

@@ -6,6 +6,7 @@
 
 #include "outline_face.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct Paragraph {
     // Chinese: no spaces between words, a line may break after any Han
     // character or sign (a run of Latin letters and digits stays whole).
     bool cjk = false;
+    // Shaped by HarfBuzz (shaping.h): conjuncts, reordered vowel signs and
+    // marks placed where the font's layout tables put them.
+    bool shaped = false;
     bool new_page = false;
     double space_before = 0;  // in points, above its first line
 };
@@ -39,6 +43,10 @@ struct SetGlyph {
     int font = 0;
     int gid = 0;
     std::u32string text;  // a ligature's letters, a joining form's letter
+    // As shaped, in font units: the pen's move after it, where the font's
+    // own advance is not it, and its ink's shift from the pen.
+    std::optional<int> advance;
+    int x_offset = 0, y_offset = 0;
 };
 
 struct SetLine {

@@ -69,25 +69,63 @@ std::string program(const DocumentFont &f, const OutlineFace &face, const FontCo
     return out;
 }
 
-// One line: a text object, the font switched where its spans change.
-std::string line_content(const SetLine &line, const std::vector<int> &codes, const std::vector<Codes> &fonts)
+// One line: a text object, the font switched where its spans change. A
+// shaped glyph placed off the font's own advance moves the pen by TJ's
+// numbers, and one raised or lowered by the text rise, as writers that
+// shape set them.
+std::string line_content(const SetLine &line, const std::vector<int> &codes, const std::vector<Codes> &fonts,
+                         const std::vector<const OutlineFace *> &faces)
 {
-    std::string out = "BT";
+    std::string out = "BT", run;
+    bool open = false, moved = false;
     int font = -1;
+    double rise = 0;
+    const auto close = [&] {
+        if (open)
+            run += ">";
+        open = false;
+    };
+    const auto show = [&] {
+        close();
+        if (!run.empty())
+            out += moved ? " [" + run + "] TJ" : " " + run + " Tj";
+        run.clear();
+        moved = false;
+    };
+    const auto move = [&](double per_mille) {
+        if (per_mille == 0)
+            return;
+        close();
+        run += " " + pdf::num(per_mille) + " ";
+        moved = true;
+    };
     for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
         const SetGlyph &g = line.glyphs[i];
+        const OutlineFace &face = *faces[static_cast<std::size_t>(g.font)];
         if (g.font != font) {
-            if (font >= 0)
-                out += "> Tj";
+            show();
             out += " /F" + std::to_string(g.font + 1) + " " + pdf::num(line.size) + " Tf";
             if (font < 0)
                 out += " " + pdf::num(line.x) + " " + pdf::num(line.y) + " Td";
-            out += " <";
             font = g.font;
         }
-        out += pdf::hex(codes[i], 2 * fonts[static_cast<std::size_t>(g.font)].bytes());
+        const double per_mille = 1000.0 / face.units();
+        const double r = g.y_offset * line.size / face.units();
+        if (r != rise) {
+            show();
+            out += " " + pdf::num(r) + " Ts";
+            rise = r;
+        }
+        const long own = face.advance(g.gid);
+        move(-g.x_offset * per_mille);
+        if (!open)
+            run += "<";
+        open = true;
+        run += pdf::hex(codes[i], 2 * fonts[static_cast<std::size_t>(g.font)].bytes());
+        move(-static_cast<double>(g.advance.value_or(static_cast<int>(own)) - g.x_offset - own) * per_mille);
     }
-    return out + "> Tj ET\n";
+    show();
+    return out + (rise != 0 ? " 0 Ts" : "") + " ET\n";
 }
 
 } // namespace
@@ -111,7 +149,7 @@ TypesetPdf typeset_pdf(const TypesetDocument &doc)
         for (const SetGlyph &g : line.glyphs)
             line_codes.push_back(codes[static_cast<std::size_t>(g.font)].code(g));
         contents.resize(static_cast<std::size_t>(line.page) + 1);
-        contents.back() += line_content(line, line_codes, codes);
+        contents.back() += line_content(line, line_codes, codes, face_of);
         out.codes.push_back(std::move(line_codes));
     }
 

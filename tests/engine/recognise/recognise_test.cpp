@@ -69,7 +69,12 @@ TEST_P(RecognitionOfFixture, GivesBackTheTextOfEveryFlaggedChar)
         placed += page.size();
     EXPECT_EQ(flagged, placed) << "every glyph of the fixture reads as a flagged char";
 
-    EXPECT_GE(testing::recognised_share(r.fixture, r.codes, r.results), 0.995);
+    // The glyphs come without their ink, as a bitmap's do, so the hyphen
+    // is left unread: only its ink would tell it from an en dash.
+    EXPECT_GE(testing::recognised_share(r.fixture, r.codes, r.results), 0.994);
+    const auto *hyphen = result_for(r, U"-");
+    ASSERT_TRUE(hyphen);
+    EXPECT_FALSE(*hyphen);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < r.codes.size(); ++i)
         for (const auto &page : r.fixture.pages)

@@ -58,11 +58,13 @@ TEST(Scripts, FitAReadingToItsFontsModel)
 }
 
 // Ink in ems above the pen, y up: a bullet floats, a p descends, a hatching
-// stroke hangs an em below the baseline.
+// stroke hangs an em below the baseline, a long Canadian syllable's dot
+// stands above the short one's ink (Noto Sans Canadian Aboriginal).
 TEST(LetterShapes, AReadingFitsWhereTheGlyphPutsInk)
 {
     const Box on_line{0.05, -0.01, 0.5, 0.52}, floating{0.1, 0.22, 0.4, 0.48}, descending{0.05, -0.21, 0.5, 0.5},
-              hatch{0, -1, 0.16, 0}, rule{0, -0.1, 8, 1.6};
+              hatch{0, -1, 0.16, 0}, rule{0, -0.1, 8, 1.6}, syllable{0.05, -0.01, 0.76, 0.73},
+              dotted{0.05, -0.01, 0.76, 0.92};
     struct Case {
         Box ink;
         std::u32string text;
@@ -72,7 +74,8 @@ TEST(LetterShapes, AReadingFitsWhereTheGlyphPutsInk)
         {on_line, U"e", true},     {floating, U"e", false},   {floating, U"•", true},   {floating, U"-", true},
         {descending, U"p", true},  {descending, U"e", false}, {descending, U"ή", true}, {descending, U"3", true},
         {floating, U"7", false},   {descending, U"fi", true}, {floating, U"两", true},    {hatch, U"|", false},
-        {rule, U"-", false},
+        {rule, U"-", false},       {syllable, U"ᕗ", true},    {syllable, U"ᕘ", false},  {dotted, U"ᕘ", true},
+        {dotted, U"ᕗ", false},     {dotted, U"ᐄ", true},      {syllable, U"ᐃ", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ink_fits_text(c.ink, c.text), c.fits) << static_cast<unsigned>(c.text[0]);
