@@ -4,7 +4,6 @@
 #include "engine_bench.h"
 
 #include "clean.h"
-#include "cores.h"
 #include "fixture.h"
 #include "harness.h"
 #include "pdf_writer.h"
@@ -148,14 +147,6 @@ std::string the_document(const Options &opt)
     const std::string doc = opt.folder + "/doc-1500.pdf";
     write_document(doc, kPages, 1);
     return doc;
-}
-
-// The scan's figures name the cores, which they depend on: each core
-// reads pages with a document of its own.
-std::string on_cores()
-{
-    const int n = usable_cores();
-    return " (" + std::to_string(n) + (n == 1 ? " core)" : " cores)");
 }
 
 void run_scan(const Options &opt, const std::string &doc)

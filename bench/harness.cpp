@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "cores.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,6 +114,12 @@ long long peak_rss_bytes()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atoll(line.c_str() + 6) * 1024;
     throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+std::string on_cores()
+{
+    const int n = usable_cores();
+    return " (" + std::to_string(n) + (n == 1 ? " core)" : " cores)");
 }
 
 std::string fixed(double v, int decimals)

@@ -50,4 +50,8 @@ void print_note(const std::string &line);  // a figure without a goal
 
 std::string fixed(double v, int decimals);
 
+// " (8 cores)": for the figures that depend on them, as the scan's and the
+// recognition's, whose every core works with a document of its own.
+std::string on_cores();
+
 } // namespace orvessa::bench

@@ -138,7 +138,7 @@ void one_document(const std::string &name, const std::string &path, int referenc
     }();
     const double ref_all = t.ref * pages / pages_read;
     const double ratio = t.ours / ref_all;
-    print_row({"repair (scan, plan, recognition, copy, check) / Tesseract over every page, " + name, ms(t.ours),
+    print_row({"repair (scan, plan, recognition, copy, check) / Tesseract over every page, " + name + on_cores(), ms(t.ours),
                ms(ref_all), fixed(ratio, 3), "≤ 0.25", ratio <= 0.25});
     const auto by = [&](RepairSource s) {
         const auto it = report.by_source.find(s);
@@ -160,7 +160,7 @@ void one_document(const std::string &name, const std::string &path, int referenc
         ratios.push_back(ours.back() / ref.back());
     }
     const double r = median(ratios);
-    print_row({"peak memory of the repair / of Tesseract page by page, " + name, mib(median(ours)),
+    print_row({"peak memory of the repair / of Tesseract page by page, " + name + on_cores(), mib(median(ours)),
                mib(median(ref)), fixed(r, 2), "≤ 1.5", r <= 1.5});
 }
 

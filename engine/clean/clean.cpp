@@ -181,7 +181,8 @@ Verdict clean_once(const std::string &input_path, const std::string &output_path
                                [&](fz_context *c, pdf_document *d, int i) {
                                    origins[i] = finding_origins(read_page(c, d, groups[i].page - 1, Reading::findings),
                                                                 groups[i]);
-                               });
+                               },
+                               [&](int i) { return groups[static_cast<std::size_t>(i)].page - 1; });
     }
     if (!attempt.actual_text_read) {
         attempt.actual_text_read = true;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvessa {
@@ -22,8 +23,10 @@ constexpr int kMinPagesPerThread = 8;
 constexpr int kChunk = 4;
 // MuPDF keeps every object it has parsed until the document goes; a long
 // read drops what nothing holds any more now and then, so its memory does
-// not grow with the pages.
-constexpr int kPagesBetweenClears = 64;
+// not grow with the pages. On eight cores, eight documents hold what they
+// parsed since: often enough that it stays small, seldom enough that
+// objects shared by pages are not parsed over and over.
+constexpr int kPagesBetweenClears = 16;
 
 int thread_count(int count)
 {
@@ -149,19 +152,46 @@ std::vector<PageObject> read_page_tree(fz_context *ctx, pdf_document *doc, int c
     return pages;
 }
 
-// What pdf_load_page_tree_internal leaves, from the pages' objects: each
-// page's reference in page order, and pages by object number (sorted).
-void set_page_tree(fz_context *ctx, pdf_document *doc, const PageObject *pages, const pdf_rev_page_map *by_object,
-                   int count)
+// What pdf_load_page_tree_internal leaves, but for the pages' references:
+// pages by object number (sorted), and an empty slot a page. A worker puts
+// a page's reference in its slot while it reads the page (PageSlot); MuPDF
+// looks any other page up in the tree itself, as without a map.
+void set_page_tree(fz_context *ctx, pdf_document *doc, const pdf_rev_page_map *by_object, int count)
 {
     doc->map_page_count = count;
     doc->rev_page_map = static_cast<pdf_rev_page_map *>(fz_calloc(ctx, count, sizeof(pdf_rev_page_map)));
     doc->fwd_page_map = static_cast<pdf_obj **>(fz_calloc(ctx, count, sizeof(pdf_obj *)));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         doc->rev_page_map[i] = by_object[i];
-        doc->fwd_page_map[i] = pdf_new_indirect(ctx, doc, pages[i].num, pages[i].gen);
-    }
 }
+
+// A page's reference in its slot of a given tree, for as long as the page
+// is read: a reference kept for every page would cost each worker 48 KB on
+// a 1500-page document.
+class PageSlot {
+public:
+    PageSlot(fz_context *ctx, pdf_document *doc, const std::vector<PageObject> &pages, int index)
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= pages.size() || !doc->fwd_page_map ||
+            doc->fwd_page_map[index])
+            return;
+        const PageObject &p = pages[static_cast<std::size_t>(index)];
+        doc->fwd_page_map[index] = mu::call(ctx, pdf_new_indirect, doc, p.num, p.gen);
+        slot_ = &doc->fwd_page_map[index];
+        ctx_ = ctx;
+    }
+    ~PageSlot()
+    {
+        if (slot_)
+            pdf_drop_obj(ctx_, std::exchange(*slot_, nullptr));
+    }
+    PageSlot(const PageSlot &) = delete;
+    PageSlot &operator=(const PageSlot &) = delete;
+
+private:
+    fz_context *ctx_ = nullptr;
+    pdf_obj **slot_ = nullptr;
+};
 
 void give_page_tree(fz_context *ctx, pdf_document *doc, const std::vector<PageObject> &pages)
 {
@@ -175,20 +205,22 @@ void give_page_tree(fz_context *ctx, pdf_document *doc, const std::vector<PageOb
         return a.object != b.object ? a.object < b.object : a.page < b.page;
     });
     try {
-        mu::call(ctx, set_page_tree, doc, pages.data(), static_cast<const pdf_rev_page_map *>(by_object.data()),
-                 count);
+        mu::call(ctx, set_page_tree, doc, static_cast<const pdf_rev_page_map *>(by_object.data()), count);
     } catch (const Error &) {
         // Out of memory midway: the document reads its tree itself.
         pdf_drop_page_tree_internal(ctx, doc);
         throw;
     }
+    // Counting the pages parsed the root of the tree; what nothing holds goes.
+    mu::call(ctx, pdf_clear_xref, doc);
 }
 
 } // namespace
 
 void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
                             const Limits &limits, int count,
-                            const std::function<void(fz_context *, pdf_document *, int)> &work)
+                            const std::function<void(fz_context *, pdf_document *, int)> &work,
+                            const std::function<int(int)> &page_of)
 {
     Pool pool(count);
     const int threads = thread_count(count);
@@ -211,9 +243,15 @@ void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::strin
         try {
             const mu::Context own(limits);
             const mu::Document own_doc = mu::open_pdf(own, path.c_str());
-            give_page_tree(own, own_doc.get(), tree.get());
+            const std::vector<PageObject> &pages = tree.get();
+            give_page_tree(own, own_doc.get(), pages);
             Forgetter forget(own, {own_doc.get()});
-            pool.take_chunks([&](int i) { work(own, own_doc.get(), i); }, forget);
+            pool.take_chunks(
+                [&](int i) {
+                    const PageSlot slot(own, own_doc.get(), pages, page_of ? page_of(i) : i);
+                    work(own, own_doc.get(), i);
+                },
+                forget);
         } catch (...) {
             pool.fail(count, std::current_exception());
         }

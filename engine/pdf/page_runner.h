@@ -16,10 +16,13 @@ namespace orvessa {
 // throws, the others stop early and the failure of the lowest index is
 // rethrown, as a page-by-page loop would have thrown it. Between pages,
 // objects that nothing holds are dropped from the documents: the caller holds
-// no borrowed pdf_obj of doc across the call.
+// no borrowed pdf_obj of doc across the call. page_of(index) is the page
+// (0-based) that work reads for index, when that is not index itself: a
+// worker's document is told where that page is while work runs.
 void for_each_page_parallel(fz_context *ctx, pdf_document *doc, const std::string &path,
                             const Limits &limits, int count,
-                            const std::function<void(fz_context *, pdf_document *, int)> &work);
+                            const std::function<void(fz_context *, pdf_document *, int)> &work,
+                            const std::function<int(int)> &page_of = {});
 
 // How many workers a call over count pages runs, numbered from 0.
 int page_workers(int count);

@@ -221,7 +221,8 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
                                    if (options.progress && std::this_thread::get_id() == caller)
                                        options.progress({RepairProgress::Stage::reading_fonts,
                                                          static_cast<double>(n) / static_cast<double>(pages.size())});
-                               });
+                               },
+                               [&](int i) { return pages[static_cast<std::size_t>(i)] - 1; });
     } catch (const Cancelled &) {
         throw;
     } catch (const Error &e) {
@@ -238,6 +239,8 @@ RepairPlan plan_from_pages(const std::string &path, const Findings &findings, co
         const std::vector<std::size_t> &list = by_page.at(pages[i]);
         for (std::size_t k = 0; k < list.size(); ++k)
             glyphs[list[k]] = std::move(read[i].glyphs[k]);
+        // What is left is a husk a finding, held through the recognition.
+        std::vector<PlanGlyph>().swap(read[i].glyphs);
         if (sample.size() < kSampleChars)
             sample += read[i].sample;
     }

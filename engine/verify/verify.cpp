@@ -343,7 +343,8 @@ Verification verify_text(const std::string &path, const VerifyOptions &options)
                                [&](fz_context *c, pdf_document *d, int i) {
                                    samples[static_cast<std::size_t>(i)] = sample_page(
                                        c, d, facts, pages[static_cast<std::size_t>(i)] - 1, wanted);
-                               });
+                               },
+                               [&](int i) { return pages[static_cast<std::size_t>(i)] - 1; });
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const int page = pages[i];
             read_pages.insert(page);

@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace orvessa {
 namespace {
@@ -93,6 +96,48 @@ TEST(Cores, PinnedToOneCpuRunsOneThread)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no affinity set, 11: cores counted, 12: page workers, 13: threads";
+}
+
+// Work that reads its pages in another order than its indexes names them:
+// each document, the workers' too, finds the page it reads without walking
+// the page tree from the start (which parses every page before it), and
+// the page is the one asked for.
+TEST(PageRunner, EachDocumentKnowsWhereThePageReadIsWhateverItsIndex)
+{
+    const testing::TempDir dir;
+    const std::string path = dir.file("widths.pdf");
+    constexpr int kPages = 120;
+    testing::PdfWriter w;
+    for (int i = 0; i < kPages; ++i)
+        w.add_page(300 + i, 400);
+    w.save(path);
+    const Limits limits;
+    const mu::Context ctx(limits);
+    const mu::Document doc = mu::open_pdf(ctx, path.c_str());
+    const auto page_of = [](int i) { return kPages - 1 - i; };
+    std::vector<int> widths(kPages, 0);
+    std::atomic<int> unplaced{0}, by_workers{0};
+    for_each_page_parallel(
+        ctx, doc.get(), path, limits, kPages,
+        [&](fz_context *c, pdf_document *d, int i) {
+            // Slow enough that the workers take pages before this thread
+            // has read them all.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int page = page_of(i);
+            by_workers += d != doc.get();
+            if (!d->fwd_page_map || !d->fwd_page_map[page])
+                ++unplaced;
+            const mu::Page p = mu::load_page(c, d, page);
+            const fz_rect r = mu::call(c, fz_bound_page, &p->super);
+            widths[static_cast<std::size_t>(i)] = static_cast<int>(r.x1 - r.x0);
+        },
+        page_of);
+    EXPECT_EQ(unplaced.load(), 0);
+    if (page_workers(kPages) > 1) {
+        EXPECT_GT(by_workers.load(), 0);
+    }
+    for (int i = 0; i < kPages; ++i)
+        EXPECT_EQ(widths[static_cast<std::size_t>(i)], 300 + page_of(i)) << i;
 }
 
 } // namespace
