@@ -91,7 +91,21 @@ bool sign(char32_t c)
            (c >= 0x1056 && c <= 0x1059) || (c >= 0x17B4 && c <= 0x17D3);
 }
 
+// A Khmer sign drawn over or under its base, of no advance.
+bool khmer_nonspacing(char32_t c)
+{
+    return c == 0x17B4 || c == 0x17B5 || (c >= 0x17B7 && c <= 0x17BD) || c == 0x17C6 || (c >= 0x17C9 && c <= 0x17D3) ||
+           c == 0x17DD;
+}
+
 char32_t only(const WordSymbol &s) { return s.text.size() == 1 ? s.text[0] : 0; }
+
+// Khmer's subscript consonant, which Tesseract gives with its coeng as one
+// symbol ("្ស"): it follows its base as a sign does, but the font draws
+// subscript ro before the base.
+bool subscript(const WordSymbol &s) { return s.text.size() == 2 && s.text[0] == 0x17D2; }
+bool pre_base(const WordSymbol &s) { return pre_base(only(s)) || (subscript(s) && s.text[1] == 0x179A); }
+bool sign(const WordSymbol &s) { return sign(only(s)) || subscript(s); }
 
 // Tesseract's logical order turned to the order drawn: each vowel sign that
 // is drawn first goes before its syllable (the consonant it follows, the
@@ -101,18 +115,19 @@ void in_drawn_order(std::vector<WordSymbol> &symbols)
     std::stable_sort(symbols.begin(), symbols.end(),
                      [](const WordSymbol &a, const WordSymbol &b) { return a.order < b.order; });
     for (std::size_t j = 1; j < symbols.size(); ++j) {
-        if (!pre_base(only(symbols[j])))
+        if (!pre_base(symbols[j]))
             continue;
         std::size_t k = j;
-        while (k > 0 && sign(only(symbols[k - 1])) && !pre_base(only(symbols[k - 1])))
+        while (k > 0 && sign(symbols[k - 1]) && !pre_base(symbols[k - 1]))
             --k;
         if (k == 0)
             continue;
         --k;
-        while (k >= 2 && virama(only(symbols[k - 1])) && !sign(only(symbols[k - 2])))
+        while (k >= 2 && virama(only(symbols[k - 1])) && !sign(symbols[k - 2]))
             k -= 2;
-        // Before the signs already drawn first: Myanmar's ေ goes before ြ.
-        while (k > 0 && pre_base(only(symbols[k - 1])))
+        // Before the signs already drawn first: Myanmar's ေ goes before ြ,
+        // Khmer's េ before ្រ.
+        while (k > 0 && pre_base(symbols[k - 1]))
             --k;
         std::rotate(symbols.begin() + static_cast<std::ptrdiff_t>(k), symbols.begin() + static_cast<std::ptrdiff_t>(j),
                     symbols.begin() + static_cast<std::ptrdiff_t>(j) + 1);
@@ -169,7 +184,7 @@ std::vector<Word> words_of(const GlyphLine &line, const LineImage &image, const 
         }
         if (best == words.size())
             continue;
-        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, order[i]};
+        WordChar wc{i, c.glyph, {}, c.box.x0, c.box.x1, order[i], c.mark};
         if (c.glyph < 0 && !c.flagged)
             wc.known = std::u32string(1, c.c);
         words[best].chars.push_back(std::move(wc));
@@ -313,6 +328,11 @@ std::vector<Assigned> assign(const Word &word, const Anchors &anchors, bool anch
             out[i].confidence = std::min(out[i].confidence, word.symbols[s].confidence);
             out[i].word_confidence = word.symbols[s].word_confidence;
         }
+        // A Khmer sign of no advance alone on a glyph that advances: the pairing has
+        // shifted, and the glyph's own letter went elsewhere.
+        if (!word.chars[i].mark && !out[i].text.empty() &&
+            std::all_of(out[i].text.begin(), out[i].text.end(), khmer_nonspacing))
+            out[i] = Assigned{};
     }
     return out;
 }

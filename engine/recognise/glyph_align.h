@@ -30,6 +30,7 @@ struct WordChar {
     std::u32string known;   // the text of a readable char
     double x0 = 0, x1 = 0;  // its box across, in the line's frame
     double order = 0;       // across: where it stands among the word's chars
+    bool mark = false;      // of no advance
 };
 
 struct WordSymbol {
