@@ -339,11 +339,7 @@ bool Schedule::plan_latin()
 
 void Schedule::latin_votes(const Job &job, const LineReading &reading)
 {
-    std::vector<GlyphRead> reads = reading.reads;
-    for (const Word &w : reading.deferred) {
-        const std::vector<GlyphRead> resolved = resolve(w, job.anchors, true);
-        reads.insert(reads.end(), resolved.begin(), resolved.end());
-    }
+    const std::vector<GlyphRead> reads = every_read(reading, job.anchors);
     for (const GlyphRead &r : reads) {
         Glyph &g = glyphs_[static_cast<std::size_t>(r.glyph)];
         if (!g.latin_asked || g.voted_at != job.line || decided(g))
@@ -511,11 +507,7 @@ void Schedule::confirm(int glyph, const Job &job, const LineReading &reading)
     Glyph &g = glyphs_[static_cast<std::size_t>(glyph)];
     // Its word, whether the line placed it or would have waited on its
     // neighbours.
-    std::vector<GlyphRead> reads = reading.reads;
-    for (const Word &w : reading.deferred) {
-        const std::vector<GlyphRead> resolved = resolve(w, job.anchors, true);
-        reads.insert(reads.end(), resolved.begin(), resolved.end());
-    }
+    const std::vector<GlyphRead> reads = every_read(reading, job.anchors);
     const auto own = std::find_if(reads.begin(), reads.end(), [&](const GlyphRead &r) { return r.glyph == glyph; });
     if (!reading.trusted || own == reads.end() || own->text.empty()) {
         g.context.add(U"\uFFFD", 100);  // read as nothing: against its one reading

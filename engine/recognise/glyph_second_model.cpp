@@ -90,11 +90,7 @@ bool Schedule::plan_second()
 
 void Schedule::report_second(const Job &job, const LineReading &reading)
 {
-    std::vector<GlyphRead> reads = reading.reads;
-    for (const Word &w : reading.deferred) {
-        const std::vector<GlyphRead> resolved = resolve(w, job.anchors, true);
-        reads.insert(reads.end(), resolved.begin(), resolved.end());
-    }
+    const std::vector<GlyphRead> reads = every_read(reading, job.anchors);
     const int model = static_cast<int>(std::find(models_.candidates.begin(), models_.candidates.end(), job.model) -
                                        models_.candidates.begin());
     // The Latin model reads Latin words of a font of two alphabets: a word

@@ -140,6 +140,16 @@ std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool fo
     return out;
 }
 
+std::vector<GlyphRead> every_read(const LineReading &reading, const Anchors &anchors)
+{
+    std::vector<GlyphRead> reads = reading.reads;
+    for (const Word &w : reading.deferred) {
+        const std::vector<GlyphRead> resolved = resolve(w, anchors, true);
+        reads.insert(reads.end(), resolved.begin(), resolved.end());
+    }
+    return reads;
+}
+
 void Tally::add(const std::u32string &text, float confidence)
 {
     if (text.empty())

@@ -64,6 +64,10 @@ LineReading read_line(ocr::Reader &reader, const GlyphLine &line, const LineImag
 // together read right together, however their letters split.
 std::vector<GlyphRead> resolve(const Word &word, const Anchors &anchors, bool forced);
 
+// A line's reads with each of its deferred words resolved, forced: the
+// whole of what one reading says, for a pass that reads it once.
+std::vector<GlyphRead> every_read(const LineReading &reading, const Anchors &anchors);
+
 struct Verdict {
     std::u32string text;
     int votes = 0;
